@@ -11,11 +11,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "hosts/Settings.h"
 #include "platform/IniFile.h"
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
