@@ -42,7 +42,8 @@ void appendLabelValue(std::string& out, QStringView value) {
         if (u >= 0xD800 && u <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
             code = 0x10000 + ((u - 0xD800) << 10) + (*p++ - 0xDC00);
         } else if (u >= 0xD800 && u <= 0xDFFF) {
-            code = 0xFFFD;
+            out += '?';
+            continue;
         }
         if (code < 0x800) {
             out += static_cast<char>(0xC0 | (code >> 6));
@@ -203,13 +204,15 @@ std::string_view stateOf(const HostSample& host) {
 // The snapshot's states, then any other a host is in, in the order first met: every host gets
 // a series for each.
 std::vector<std::string_view> statesOf(const MetricsSnapshot& snapshot) {
-    std::vector<std::string_view> states(snapshot.states.begin(), snapshot.states.end());
-    for (const HostSample& host : snapshot.hosts) {
-        const std::string_view state = stateOf(host);
-        bool known = false;
-        for (const std::string_view s : states) known = known || s == state;
-        if (!known) states.push_back(state);
-    }
+    std::vector<std::string_view> states;
+    // Each once: a state twice would be a series twice, which Prometheus refuses.
+    const auto add = [&](std::string_view state) {
+        for (const std::string_view s : states)
+            if (s == state) return;
+        states.push_back(state);
+    };
+    for (const std::string& state : snapshot.states) add(state);
+    for (const HostSample& host : snapshot.hosts) add(stateOf(host));
     return states;
 }
 

@@ -18,7 +18,8 @@ std::string expositionText(const MetricsSnapshot& snapshot);
 namespace exposition {
 
 // A label value: UTF-8 with backslash, double quote and line feed escaped. A lone surrogate
-// in the UTF-16 text becomes U+FFFD, so the output is always valid UTF-8.
+// in the UTF-16 text becomes "?", as QString::toUtf8() writes it, so the output is valid UTF-8
+// and a title reads the same here as in the program's other outputs.
 void appendLabelValue(std::string& out, QStringView value);
 void appendLabelValue(std::string& out, std::string_view utf8);
 // A HELP line's text: backslash and line feed escaped (a quote is not, in HELP).

@@ -220,7 +220,7 @@ TEST(Exposition, WholeTexts) {
     // them), and one whose name needs escaping in the label and in HELP.
     MetricsSnapshot states;
     states.version = QStringLiteral("3");
-    states.states = {"up", "slow", "x\\\n\"y"};
+    states.states = {"up", "slow", "up", "x\\\n\"y"};  // "up" twice: one series
     states.hosts.push_back(
         HostSample{QStringLiteral("S"), QStringLiteral("s"), true, 2000000, 4, 0, "slow"});
     states.hosts.push_back(
@@ -363,14 +363,11 @@ TEST(Exposition, TextEscaping) {
         {u"", ""},
         {u"\\\"\n\r\t", "\\\\\\\"\\n\r\t"},
         {u"é€😀", "é€😀"},
-        // Lone surrogates, either half, at the end and in the middle.
-        {std::u16string(u"a") + char16_t(0xD83D), "a\xEF\xBF\xBD"},
-        {std::u16string(1, char16_t(0xDE00)) + u"b",
-         "\xEF\xBF\xBD"
-         "b"},
-        {std::u16string{char16_t(0xD83D), u'x', char16_t(0xDE00)},
-         "\xEF\xBF\xBD"
-         "x\xEF\xBF\xBD"},
+        // Lone surrogates, either half, at the end and in the middle: as Qt's UTF-8 has them.
+        {std::u16string(u"a") + char16_t(0xD83D), "a?"},
+        {std::u16string(1, char16_t(0xDE00)) + u"b", "?b"},
+        {std::u16string{char16_t(0xD83D), u'x', char16_t(0xDE00)}, "?x?"},
+        {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "??"},
         {std::u16string{char16_t(0x7FF), char16_t(0x800), char16_t(0xFFFF)},
          "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
     };
@@ -378,6 +375,9 @@ TEST(Exposition, TextEscaping) {
         std::string out = "x";
         hv::exposition::appendLabelValue(out, QStringView(c.utf16));
         EXPECT_EQ(out, "x" + c.label);
+        if (c.utf16.find_first_of(u"\\\"\n") == std::u16string::npos) {
+            EXPECT_EQ(out.substr(1), QStringView(c.utf16).toUtf8().toStdString());
+        }
     }
     std::string help;
     hv::exposition::appendHelpText(help, "a\\b\"c\nd");
