@@ -216,7 +216,9 @@ MetricsServer::MetricsServer(const QString& listen, const Limits& limits)
     m_context = mg_start2(&init, &error);
     starting = false;
     if (!m_context) {
-        std::string reason = errorText[0] ? std::string(errorText) : startMessage;
+        // The log's first message says why ("cannot bind to ...: Address already in use"); the
+        // error text only that the ports failed.
+        std::string reason = !startMessage.empty() ? startMessage : std::string(errorText);
         if (reason.empty()) reason = "the HTTP server did not start";
         while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
             reason.pop_back();

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -176,6 +178,9 @@ TEST(MetricsServer, PortInUseIsOneLineError) {
         EXPECT_TRUE(e.message().startsWith("cannot serve metrics on " + taken + ": "))
             << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+        // Why, in the system's words.
+        EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))))
+            << e.message().toStdString();
     }
     // The first one still serves.
     EXPECT_EQ(status(get(first.port(), "/metrics")), 200);
@@ -325,6 +330,8 @@ TEST(MetricsServer, RendersEachSnapshotOnceWhenScraped) {
 // its threads running past the end of the program, and a changed address can take the same
 // port at once. Also with a scrape just served and a client in the middle of a request.
 TEST(MetricsServer, StopsWholeBeforeTheDestructorReturns) {
+    // A thread first: ThreadSanitizer starts one of its own with the first.
+    std::thread([] {}).join();
     const int before = threadCount();
     for (const bool busy : {false, true}) {
         int port = 0;
