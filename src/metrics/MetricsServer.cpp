@@ -131,9 +131,17 @@ int beginRequest(mg_connection* connection) {
     }
     auto* source = static_cast<MetricsServer::Source*>(info->user_data);
     const std::shared_ptr<MetricsServer::Source::Page> page = source->page();
-    const std::string& text = source->textOf(*page);
-    mg_send_http_ok(connection, kContentType, static_cast<long long>(text.size()));
-    if (!head) mg_write(connection, text.data(), text.size());
+    const std::string* text = nullptr;
+    // Nothing may be thrown into civetweb's C: a text that cannot be made is this scrape's 500
+    // (the next one tries again).
+    try {
+        text = &source->textOf(*page);
+    } catch (const std::exception&) {
+        mg_send_http_error(connection, 500, "%s", "Internal Server Error");
+        return 500;
+    }
+    mg_send_http_ok(connection, kContentType, static_cast<long long>(text->size()));
+    if (!head) mg_write(connection, text->data(), text->size());
     return 200;
 }
 
