@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "sound/CanberraSoundPlayer.h"
@@ -61,6 +65,110 @@ TEST(CanberraSoundPlayer, WithoutASoundDeviceItStaysSilentAndNeverHoldsTheCaller
     const auto ours = std::count(err.begin(), err.end(), '\n');
     EXPECT_LE(ours, 1) << err;
     EXPECT_NE(err.find("hostvane: no sound"), std::string::npos) << err;
+}
+
+// A sound system that does not answer: opening waits until the test releases it.
+struct Gate {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool destroyed = false;
+    std::vector<std::string> played;
+
+    template <class Pred>
+    bool waitUntil(Pred pred, int ms = 10000) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(guard, std::chrono::milliseconds(ms), pred);
+    }
+    void release() {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+class StuckBackend : public hv::SoundBackend {
+public:
+    explicit StuckBackend(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    ~StuckBackend() override {
+        std::lock_guard guard(m_gate->lock);
+        m_gate->destroyed = true;
+        m_gate->changed.notify_all();
+    }
+    bool open(std::string&) override {
+        std::unique_lock guard(m_gate->lock);
+        m_gate->entered = true;
+        m_gate->changed.notify_all();
+        m_gate->changed.wait(guard, [this] { return m_gate->released; });
+        return true;
+    }
+    bool play(const std::string& eventId, std::string&) override {
+        std::lock_guard guard(m_gate->lock);
+        m_gate->played.push_back(eventId);
+        return true;
+    }
+
+private:
+    std::shared_ptr<Gate> m_gate;
+};
+
+// play() on a thread of its own, so that a player waiting for its sound system fails the test
+// instead of hanging it.
+std::future<void> playAside(hv::AsyncSoundPlayer& player, const char* event) {
+    std::packaged_task<void()> task([&player, event] { player.play(event); });
+    std::future<void> done = task.get_future();
+    std::thread(std::move(task)).detach();
+    return done;
+}
+bool returnsSoon(std::future<void>& done) {
+    return done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+
+// While the sound system hangs, play() still returns, and of the events asked for meanwhile
+// only the newest is played once it answers.
+TEST(AsyncSoundPlayer, AHangingSoundSystemHoldsNoCallerAndOnlyTheNewestEventWaits) {
+    auto gate = std::make_shared<Gate>();
+    hv::AsyncSoundPlayer player(std::make_unique<StuckBackend>(gate));
+    std::vector<std::future<void>> calls;
+    calls.push_back(playAside(player, hv::kSoundLost));
+    EXPECT_TRUE(returnsSoon(calls.back()));
+    ASSERT_TRUE(gate->waitUntil([&] { return gate->entered; }));
+    for (const char* event : {hv::kSoundAppeared, "bell"}) {
+        calls.push_back(playAside(player, event));
+        EXPECT_TRUE(returnsSoon(calls.back())) << event;
+    }
+    EXPECT_FALSE(player.waitIdle(100));
+    gate->release();
+    // Every call is over before the player goes.
+    for (auto& call : calls)
+        ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_TRUE(player.waitIdle(10000));
+    EXPECT_FALSE(player.failed());
+    std::lock_guard guard(gate->lock);
+    EXPECT_EQ(gate->played, (std::vector<std::string>{hv::kSoundLost, "bell"}));
+}
+
+// Ending the player while the sound system hangs waits a bounded time, then leaves the
+// worker behind; it ends on its own once the sound system answers.
+TEST(AsyncSoundPlayer, QuitWaitsABoundedTimeForAHangingSoundSystem) {
+    auto gate = std::make_shared<Gate>();
+    auto player = std::make_unique<hv::AsyncSoundPlayer>(std::make_unique<StuckBackend>(gate));
+    player->play(hv::kSoundLost);
+    ASSERT_TRUE(gate->waitUntil([&] { return gate->entered; }));
+    // On a thread of its own, so that a quit waiting for the sound system fails the test
+    // instead of hanging it.
+    std::packaged_task<void()> quit([&] { player.reset(); });
+    std::future<void> done = quit.get_future();
+    std::thread quitter(std::move(quit));
+    const bool ended =
+        done.wait_for(std::chrono::milliseconds(hv::AsyncSoundPlayer::kStopWaitMs + 4000)) ==
+        std::future_status::ready;
+    EXPECT_TRUE(ended) << "the quit waited for the hanging sound system";
+    EXPECT_FALSE(gate->destroyed);
+    gate->release();
+    quitter.join();
+    EXPECT_TRUE(gate->waitUntil([&] { return gate->destroyed; }));
 }
 
 // A player that never played starts no thread and opens nothing: ending it is immediate.
