@@ -10,8 +10,9 @@ test_pkgs=("${run_pkgs[@]}" libgtest-dev libgmock-dev xvfb xauth trayer xdotool 
            clang libclang-rt-14-dev clang-format openbox tint2 libcap2-bin prometheus curl sqlite3)
 
 # The package build and its checks (dpkg-shlibdeps, lintian, the desktop entry and metainfo
-# validators, setcap for the installed copy's test).
-package_pkgs=(dpkg-dev lintian desktop-file-utils appstream libcap2-bin man-db)
+# validators, setcap for the installed copy's test; the package's recommended packages, so that
+# installing it in the test fetches nothing).
+package_pkgs=(dpkg-dev lintian desktop-file-utils appstream libcap2-bin man-db libcanberra-pulse)
 
 case "${1:-run}" in
     run) want=("${run_pkgs[@]}") ;;
