@@ -45,6 +45,7 @@ struct Settings {
     QString metricsListen;
     int keepDays{};      // days the history keeps its samples; 0: no history file
     int statsMinutes{};  // the state table's statistics cover this many minutes
+    int sound{};         // [View] Sound: 0 silent, 1 a sound on lost, 2 on lost and appeared
     bool operator==(const Settings&) const = default;
 };
 

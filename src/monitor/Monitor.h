@@ -19,6 +19,7 @@
 #include "hosts/HostList.h"
 #include "hosts/Settings.h"
 #include "metrics/MetricsSnapshot.h"
+#include "platform/SoundPlayer.h"
 #include "platform/TimeFormat.h"
 
 namespace hv {
@@ -44,6 +45,8 @@ public:
         std::function<std::int64_t()> historyClock;
         // False: no history is written whatever [History] KeepDays says (--once).
         bool keepHistory = true;
+        // Plays a pass's report as [View] Sound says; none: every report is silent.
+        std::shared_ptr<SoundPlayer> sound;
     };
 
     // Creates the check cycle, suspended, and the check timer "trmAsk" (enabled, 3000 ms until
@@ -193,6 +196,7 @@ private:
     std::unique_ptr<HistoryStore> m_history;
     std::atomic<HistoryStore*> m_historyFeed{nullptr};
     std::unique_ptr<CheckCycle> m_cycle;
+    std::shared_ptr<SoundPlayer> m_sound;
 };
 
 }  // namespace hv
