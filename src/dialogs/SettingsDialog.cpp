@@ -196,6 +196,18 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     seStatsMinutes = named(new SpinEdit(gbCheckParams), "seStatsMinutes");
     seStatsMinutes->setToolTip(QStringLiteral(
         "Minutes the state table's Min, Avg, Max, Jitter and Loss columns cover (1 to 1440)"));
+    lbSlowAbove =
+        named(new QLabel(QStringLiteral("Report slow above, ms"), gbCheckParams), "lbSlowAbove");
+    seSlowAbove = named(new SpinEdit(gbCheckParams), "seSlowAbove");
+    seSlowAbove->setToolTip(QStringLiteral(
+        "A round trip above this many milliseconds is slow (0 to 60000; 0: never slow)"));
+    lbSlowAboveNote =
+        named(new QLabel(QStringLiteral("0: off. Slow after \"Report lost after\" passes in a row "
+                                        "above it, normal again after \"Report appeared after\" "
+                                        "passes at or under it."),
+                         gbCheckParams),
+              "lbSlowAboveNote");
+    lbSlowAboveNote->setWordWrap(true);
     {
         auto* lay = new QVBoxLayout(gbCheckParams);
         lay->addWidget(lbPopUpDelay);
@@ -221,6 +233,10 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
         lay->addSpacing(8);
         lay->addWidget(lbStatsMinutes);
         lay->addWidget(seStatsMinutes);
+        lay->addSpacing(8);
+        lay->addWidget(lbSlowAbove);
+        lay->addWidget(seSlowAbove);
+        lay->addWidget(lbSlowAboveNote);
         lay->addStretch();
     }
 
@@ -309,6 +325,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     lbMetricsListen->setBuddy(edMetricsListen);
     lbKeepDays->setBuddy(seKeepDays);
     lbStatsMinutes->setBuddy(seStatsMinutes);
+    lbSlowAbove->setBuddy(seSlowAbove);
     lbPopUpStyle->setBuddy(cbPopUpStyle);
     lbSelectLang->setBuddy(cbLang);
     pages->setCurrentIndex(0);
@@ -401,6 +418,8 @@ void SettingsDialog::updateAccessibleNames() {
     seAppearedAfter->setAccessibleName(plain(lbAppearedAfter->text()));
     seKeepDays->setAccessibleName(plain(lbKeepDays->text()));
     seStatsMinutes->setAccessibleName(plain(lbStatsMinutes->text()));
+    seSlowAbove->setAccessibleName(plain(lbSlowAbove->text()));
+    seSlowAbove->setAccessibleDescription(lbSlowAboveNote->text());
     cbPopUpStyle->setAccessibleName(plain(lbPopUpStyle->text()));
     cbPopUpStyle->view()->setAccessibleName(plain(lbPopUpStyle->text()));
     cbTrayStatus->setAccessibleName(plain(cbTrayStatus->text()));

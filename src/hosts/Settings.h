@@ -45,6 +45,8 @@ struct Settings {
     QString metricsListen;
     int keepDays{};      // days the history keeps its samples; 0: no history file
     int statsMinutes{};  // the state table's statistics cover this many minutes
+    // [CheckParams] SlowAbove: a round trip above this many ms is slow; 0: no host is ever slow.
+    int slowAbove{};
     bool operator==(const Settings&) const = default;
 };
 
