@@ -16,8 +16,9 @@ MetricsSnapshot snapshotOf(const HostList& hosts, bool checking, double passSeco
         HostSample sample;
         sample.title = list[i].title;
         sample.address = list[i].address;
-        sample.up = list[i].stateImage == kImageAnswered;
-        sample.state = sample.up                                 ? "up"
+        sample.up = !isDownImage(list[i].stateImage);
+        sample.state = list[i].stateImage == kImageSlow          ? "slow"
+                       : sample.up                               ? "up"
                        : list[i].stateImage == kImageUnreachable ? "unreachable"
                                                                  : "lost";
         if (i < figures.size()) {
@@ -79,10 +80,11 @@ std::vector<MetricFamily> metricFamilies(const MetricsSnapshot& snapshot) {
         "Checks of the host that got no answer since it entered the list", MetricType::Counter);
     // One series per state and host, 1 for the state it is in: a query can count the hosts in
     // a state, or alert on one, without knowing the others.
-    MetricFamily state = family("hostvane_host_state",
-                                "1 for the state the host is reported in: up, lost or unreachable",
-                                MetricType::Gauge);
-    static const char* const kStates[] = {"up", "lost", "unreachable"};
+    MetricFamily state =
+        family("hostvane_host_state",
+               "1 for the state the host is reported in: up, lost, unreachable or slow",
+               MetricType::Gauge);
+    static const char* const kStates[] = {"up", "lost", "unreachable", "slow"};
     const std::size_t n = snapshot.hosts.size();
     state.metric.reserve(n * std::size(kStates));
     up.metric.reserve(n);
