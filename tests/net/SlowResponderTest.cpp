@@ -9,6 +9,9 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
@@ -156,6 +159,16 @@ TEST(SlowHost, OncePrintsSlowAndExitsZero) {
     EXPECT_TRUE(out.contains("\n\nAppeared hosts:\n  Mail\n  Self\n\nSlow hosts:\n  Mail (3"))
         << out.toStdString();
     EXPECT_GE(net.responder->answered(), 1);
+
+    // JSON counts it apart from the hosts that are simply up.
+    QByteArray json;
+    ASSERT_TRUE(net.runInA([&] { status = hv::runCheckOnce(exe, &json, hv::OnceFormat::Json); }));
+    EXPECT_EQ(status, 0);
+    const QJsonObject top = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(top.value("slow").toInt(-1), 1) << json.toStdString();
+    EXPECT_EQ(top.value("up").toInt(-1), 1);
+    EXPECT_EQ(top.value("down").toInt(-1), 0);
+    EXPECT_EQ(top.value("hosts").toArray().at(0).toObject().value("state").toString(), "slow");
 }
 
 // The tray program's check cycle with the real probes: LostAfter=AppearedAfter=2, SlowAbove=100.
