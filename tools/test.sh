@@ -115,7 +115,7 @@ TSAN_OPTIONS="$tsan_opts" ctest --test-dir build-tsan --output-on-failure -j"$jo
 if [ -f fuzz/CMakeLists.txt ]; then
     stage "fuzz targets (bounded)"
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DHOSTVANE_GUI=OFF -DHOSTVANE_TESTS=OFF -DHOSTVANE_FUZZ=ON >/dev/null
+        -DHOSTVANE_GUI=OFF -DHOSTVANE_TESTS=OFF -DHOSTVANE_FUZZ=ON "${unity[@]}" >/dev/null
     cmake --build build-fuzz -j"$jobs"
     # Every target there is, whoever added it, each for a bounded time (FUZZ_SECONDS, 20), as
     # many at once as there are cores: each fuzzer runs on one.

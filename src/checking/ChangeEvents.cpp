@@ -28,8 +28,11 @@ QByteArray ChangeEvents::toCsv() const {
     csv.addRecord({QStringLiteral("time"), QStringLiteral("title"), QStringLiteral("address"),
                    QStringLiteral("event"), QStringLiteral("round_trip_ms")});
     for (const ChangeEvent& e : m_events) {
-        csv.addRecord({isoTime(e.time), e.title, e.address,
-                       e.appeared ? QStringLiteral("appeared") : QStringLiteral("lost"),
+        QString event = e.appeared ? QStringLiteral("appeared") : QStringLiteral("lost");
+        if (e.speed != ChangeEvent::Speed::None)
+            event = e.speed == ChangeEvent::Speed::Slow ? QStringLiteral("slow")
+                                                        : QStringLiteral("normal");
+        csv.addRecord({isoTime(e.time), e.title, e.address, event,
                        e.appeared ? roundTripMsText(e.roundTripUs) : QString()});
     }
     return csv.bytes();

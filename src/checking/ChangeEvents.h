@@ -16,6 +16,10 @@ struct ChangeEvent {
     QString address;
     bool appeared = false;          // false: lost
     std::int64_t roundTripUs = -1;  // the answering try's round trip; -1 for a lost host
+    // Slow or normal again ([CheckParams] SlowAbove): an answering host's speed turned; None:
+    // lost or appeared, as `appeared` says.
+    enum class Speed { None, Slow, Normal };
+    Speed speed = Speed::None;
 };
 
 // The changes of this run, oldest first, for Log > Export. The log window's text is the
@@ -36,8 +40,8 @@ public:
     std::uint64_t dropped() const { return m_dropped; }
 
     // The CSV file Export writes: the header "time,title,address,event,round_trip_ms", then one
-    // record per change (ISO 8601 time with UTC offset, title, address, "lost" or "appeared",
-    // round trip in ms or empty).
+    // record per change (ISO 8601 time with UTC offset, title, address, "lost", "appeared",
+    // "slow" or "normal", round trip in ms or empty).
     QByteArray toCsv() const;
 
     // "2026-12-10T09:15:02+01:00": local date and time to the second and the offset from UTC

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QLocale>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "checking/AddressKind.h"
+#include "checking/RoundTripText.h"
 #include "hosts/HostList.h"
 #include "hosts/Settings.h"
 #include "lang/Languages.h"
@@ -32,6 +34,18 @@ bool isBlankText(const QString& text) {
         if (c.unicode() > 0x20) return false;
     }
     return true;
+}
+
+// The slow and normal-again sections after the lost and appeared ones, a blank line between.
+void appendSpeedSections(QString& report, const QString& slowText, const QString& normalText) {
+    const auto section = [&report](const char* heading, const QString& text) {
+        if (isBlankText(text)) return;
+        if (!report.isEmpty() && !report.endsWith(kLineBreak + kLineBreak))
+            report += kLineBreak + kLineBreak;
+        report += langMessage(QString::fromLatin1(heading)) + text;
+    };
+    section("SlowHosts", slowText);
+    section("NormalHosts", normalText);
 }
 
 QString messageOf(const std::exception_ptr& error) {
@@ -112,6 +126,18 @@ void CheckCycle::setPassesToReport(int lostAfter, int appearedAfter) {
         settingsKey(QStringLiteral("CheckParams"), QStringLiteral("AppearedAfter"));
     m_lostAfter = lostBounds.clamp(lostAfter);
     m_appearedAfter = appearedBounds.clamp(appearedAfter);
+}
+
+void CheckCycle::setSlowAbove(int ms) {
+    std::lock_guard guard(m_lock);
+    static const SettingsKey& bounds =
+        settingsKey(QStringLiteral("CheckParams"), QStringLiteral("SlowAbove"));
+    m_slowAbove = bounds.clamp(ms);
+}
+
+int CheckCycle::slowAbove() const {
+    std::lock_guard guard(m_lock);
+    return m_slowAbove;
 }
 
 int CheckCycle::lostAfter() const {
@@ -288,6 +314,7 @@ bool CheckCycle::takeResult(const HostCheckResult& result, const PassRules& rule
         if (host && host->stateImage == kImageUnreachable)
             m_hosts.setStateImage(result.index, kImageAnswered);
     }
+    takeSpeed(result, rules);
     return true;
 }
 
@@ -318,6 +345,7 @@ std::uint64_t CheckCycle::pass() {
         width = m_parallelChecks;
         rules.lostAfter = m_lostAfter;
         rules.appearedAfter = m_appearedAfter;
+        rules.slowAboveUs = std::int64_t{m_slowAbove} * 1000;
     }
     // Taken in this order, a rebuild in between only makes the first hostAt() fail.
     rules.generation = m_hosts.generation();
@@ -499,6 +527,60 @@ void CheckCycle::reportChange(const HostCheckResult& result, std::uint64_t gener
     m_sink.hostChanged(title, host->address, true, result.roundTripUs);
 }
 
+void CheckCycle::takeSpeed(const HostCheckResult& result, const PassRules& rules) {
+    const std::optional<bool> turn =
+        m_hosts.recordSpeed(result.index, rules.generation, result.alive, result.roundTripUs,
+                            rules.slowAboveUs, rules.lostAfter, rules.appearedAfter);
+    if (!turn) return;
+    if (*turn) {
+        const std::optional<Host> host = m_hosts.hostAt(result.index, rules.generation);
+        if (host) reportSpeed(result, rules.generation, host->stateImage != kImageSlow);
+    } else if (rules.slowAboveUs <= 0) {
+        // Turned off while it was slow: nothing to report, it simply answers.
+        const std::optional<Host> host = m_hosts.hostAt(result.index, rules.generation);
+        if (host && host->stateImage == kImageSlow)
+            m_hosts.setStateImage(result.index, kImageAnswered);
+    }
+}
+
+namespace {
+
+// "%1" and "%2" filled in one sweep: a title may hold "%2" itself.
+QString filled(const QString& text, const QString& one, const QString& two) {
+    QString out;
+    out.reserve(text.size() + one.size() + two.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'%' && i + 1 < text.size() &&
+            (text[i + 1] == u'1' || text[i + 1] == u'2')) {
+            out += text[i + 1] == u'1' ? one : two;
+            ++i;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+void CheckCycle::reportSpeed(const HostCheckResult& result, std::uint64_t generation, bool slow) {
+    const std::optional<Host> host = m_hosts.hostAt(result.index, generation);
+    if (!host) return;
+    const QString& title = host->title;
+    const HandOverTexts& texts = handOverTexts();
+    m_hosts.setLastChange(result.index, texts.now);
+    m_hosts.setStateImage(result.index, slow ? kImageSlow : kImageAnswered);
+    const QString ms = roundTripDisplayText(result.roundTripUs, QLocale());
+    const QString line = title + QStringLiteral(" (") + ms + QStringLiteral(" ms)");
+    (slow ? m_report.slowText : m_report.normalText) += kLineBreak + kIndent + line;
+    (slow ? m_report.slowTitles : m_report.normalTitles) << title;
+    m_sink.appendLogLine(
+        texts.time + QStringLiteral(". ") +
+        filled(langMessage(slow ? QStringLiteral("SlowHost") : QStringLiteral("NormalHost")), title,
+               ms));
+    m_sink.hostSlowChanged(title, host->address, slow, result.roundTripUs);
+}
+
 void CheckCycle::reportLost(int index, const QString& title, const QString& address,
                             const QString& time, const QString& lostText, int behind) {
     QString line = title;
@@ -574,9 +656,11 @@ void CheckCycle::showSummary(std::uint64_t generation) {
     if (!isBlankText(pass.appearedText)) {
         report += langMessage(QStringLiteral("AppearHosts")) + pass.appearedText;
     }
+    appendSpeedSections(report, pass.slowText, pass.normalText);
     m_sink.passEnded(generation);
     if (report.isEmpty()) return;
     m_sink.showReport(report);
+    m_sink.reportSpeedTitles(pass.slowTitles, pass.normalTitles);
     m_sink.reportTitles(lostTitles, pass.appearedTitles);
 }
 

@@ -53,6 +53,21 @@ public:
     // In every summary, before the report if there is one: the pass over the host list of
     // that generation (HostList::generation) has ended.
     virtual void passEnded(std::uint64_t listGeneration) { (void)listGeneration; }
+    // Right after a slow/normal log line: an answering host turned slow ([CheckParams]
+    // SlowAbove) or answers normally again; roundTripUs is the check's that turned it.
+    virtual void hostSlowChanged(const QString& title, const QString& address, bool slow,
+                                 qint64 roundTripUs) {
+        (void)title;
+        (void)address;
+        (void)slow;
+        (void)roundTripUs;
+    }
+    // Right after showReport, before reportTitles: the same pass's slow and normal-again
+    // titles, in list order.
+    virtual void reportSpeedTitles(const QStringList& slow, const QStringList& normal) {
+        (void)slow;
+        (void)normal;
+    }
 };
 
 // One host's outcome in a pass: what the main-thread step of the hand-over gets, and what the
@@ -120,6 +135,10 @@ public:
     AddressFamily namesFamily() const;
     int lostAfter() const;
     int appearedAfter() const;
+    // Any thread: [CheckParams] SlowAbove in ms, brought into its bounds; 0: no host is slow.
+    // A pass under way keeps the value it began with.
+    void setSlowAbove(int ms);
+    int slowAbove() const;
     // Terminate request, cancels a waiting probe and a pending hand-over, joins. Final: the
     // cancel handle and the hand-overs stay cancelled. Never call it from inside a hand-over.
     void stop();
@@ -143,6 +162,7 @@ private:
         std::uint64_t generation = 0;
         int lostAfter = 1;
         int appearedAfter = 1;
+        std::int64_t slowAboveUs = 0;
     };
     using HostChecked = std::function<void(const HostCheckResult&)>;
 
@@ -169,6 +189,9 @@ private:
     // false when the list was rebuilt.
     bool takeResult(const HostCheckResult& result, const PassRules& rules);
     void reportChange(const HostCheckResult& result, std::uint64_t generation);
+    // The speed test of an answering host after its change test (slow <-> normal).
+    void takeSpeed(const HostCheckResult& result, const PassRules& rules);
+    void reportSpeed(const HostCheckResult& result, std::uint64_t generation, bool slow);
     void showSummary(std::uint64_t generation);
 
     // What the changes of one hand-over share: they happen at one moment, and reading the
@@ -202,6 +225,10 @@ private:
         QList<QPair<int, QString>> lostTitles;  // host index, title
         QStringList appearedTitles;
         QList<PendingLost> pendingLost;
+        QString slowText;    // CR LF, two blanks, the title and its round trip, per slow host
+        QString normalText;  // the same per host answering normally again
+        QStringList slowTitles;
+        QStringList normalTitles;
     };
     // Summary, main thread: the pending lost hosts either turn unreachable (a host they depend on
     // is down) or are reported lost, each with the count of hosts that turned unreachable
@@ -230,6 +257,7 @@ private:
     int m_parallelChecks = 1;
     int m_lostAfter = 1;
     int m_appearedAfter = 1;
+    int m_slowAbove = 0;
     std::atomic<AddressFamily> m_namesFamily{AddressFamily::IPv4};
     bool m_terminated = false;
     bool m_ended = false;

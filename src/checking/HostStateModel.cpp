@@ -91,10 +91,12 @@ QVariant addressTip(const Row& h) {
     return lines.isEmpty() ? QVariant() : QVariant(lines.join(u'\n'));
 }
 
-// The image says answering or not; unreachable (behind a lost host) is said in words too.
+// The image says answering or not; unreachable (behind a lost host) and slow are said in words
+// too.
 QVariant stateText(const Row& h) {
     if (h.host.stateImage == kImageUnreachable)
         return langMessage(QStringLiteral("StateUnreachable"));
+    if (h.host.stateImage == kImageSlow) return langMessage(QStringLiteral("StateSlow"));
     return {};
 }
 

@@ -48,13 +48,18 @@ OverallStatus OverallStatus::of(const QList<Host>& hosts, bool running, bool pas
     for (const Host& host : hosts) {
         if (classifyAddress(host.address).kind == ProbeKind::Skip) continue;
         ++s.watched;
-        if (host.stateImage == kImageAnswered)
+        if (host.stateImage == kImageAnswered) {
             ++s.answering;
-        else if (host.stateImage == kImageUnreachable)
+        } else if (host.stateImage == kImageSlow) {
+            ++s.answering;
+            s.slow << langMessage(QStringLiteral("TraySlow"))
+                          .replace(QStringLiteral("%1"), shown(host));
+        } else if (host.stateImage == kImageUnreachable) {
             s.lost << langMessage(QStringLiteral("TrayUnreachable"))
                           .replace(QStringLiteral("%1"), shown(host));
-        else
+        } else {
             s.lost << shown(host);
+        }
     }
     if (!running) {
         s.state = OverallState::Stopped;
@@ -90,10 +95,13 @@ QString OverallStatus::toolTip() const {
             break;
     }
     QStringList lines{fill(langMessage(QStringLiteral("TrayAnswering")), {answering, watched})};
-    for (qsizetype i = 0; i < lost.size() && i < kListedTitles; ++i) lines << kListIndent + lost[i];
-    if (lost.size() > kListedTitles)
+    // The hosts down first, then the slow ones: both within the one limit.
+    const QStringList listed = lost + slow;
+    for (qsizetype i = 0; i < listed.size() && i < kListedTitles; ++i)
+        lines << kListIndent + listed[i];
+    if (listed.size() > kListedTitles)
         lines << kListIndent + fill(langMessage(QStringLiteral("TrayMore")),
-                                    {int(lost.size()) - kListedTitles});
+                                    {int(listed.size()) - kListedTitles});
     return lines.join(QLatin1Char('\n'));
 }
 

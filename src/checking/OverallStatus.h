@@ -42,6 +42,8 @@ public:
     // The watched hosts not answering, in list order: the title, or the address when the
     // title is blank.
     QStringList lost;
+    // The watched hosts answering slowly ([CheckParams] SlowAbove), as "TraySlow" says them.
+    QStringList slow;
 
     // Plain text, one item a line: "3 of 4 hosts answering", then the first five lost titles
     // indented by two blanks, then "and N more" for the rest. Stopped, Paused, Checking and

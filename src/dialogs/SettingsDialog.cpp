@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QFontInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -196,32 +197,44 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     seStatsMinutes = named(new SpinEdit(gbCheckParams), "seStatsMinutes");
     seStatsMinutes->setToolTip(QStringLiteral(
         "Minutes the state table's Min, Avg, Max, Jitter and Loss columns cover (1 to 1440)"));
+    lbSlowAbove =
+        named(new QLabel(QStringLiteral("Report slow above, ms"), gbCheckParams), "lbSlowAbove");
+    seSlowAbove = named(new SpinEdit(gbCheckParams), "seSlowAbove");
+    seSlowAbove->setToolTip(QStringLiteral(
+        "A round trip above this many milliseconds is slow (0 to 60000; 0: never slow)"));
+    lbSlowAboveNote = named(
+        new QLabel(QStringLiteral("0: off. Slow and back to normal take the passes of lost and "
+                                  "appeared."),
+                   gbCheckParams),
+        "lbSlowAboveNote");
+    lbSlowAboveNote->setWordWrap(true);
     {
-        auto* lay = new QVBoxLayout(gbCheckParams);
-        lay->addWidget(lbPopUpDelay);
-        lay->addWidget(sePopUpInt);
-        lay->addSpacing(8);
-        lay->addWidget(lbCheckInterval);
-        lay->addWidget(seCheckPeriod);
-        lay->addSpacing(8);
-        lay->addWidget(lbParallelChecks);
-        lay->addWidget(seParallelChecks);
-        lay->addSpacing(8);
-        lay->addWidget(lbIpVersion);
-        lay->addWidget(cbIpVersion);
-        lay->addSpacing(8);
-        lay->addWidget(lbLostAfter);
-        lay->addWidget(seLostAfter);
-        lay->addSpacing(8);
-        lay->addWidget(lbAppearedAfter);
-        lay->addWidget(seAppearedAfter);
-        lay->addSpacing(8);
-        lay->addWidget(lbKeepDays);
-        lay->addWidget(seKeepDays);
-        lay->addSpacing(8);
-        lay->addWidget(lbStatsMinutes);
-        lay->addWidget(seStatsMinutes);
-        lay->addStretch();
+        // A label beside each control: one above the other, nine of them crushed each other
+        // in the dialog's fixed height.
+        auto* lay = new QGridLayout(gbCheckParams);
+        lay->setVerticalSpacing(2);
+        lay->setContentsMargins(8, 4, 8, 2);
+        const std::pair<QLabel*, QWidget*> rows[] = {{lbPopUpDelay, sePopUpInt},
+                                                     {lbCheckInterval, seCheckPeriod},
+                                                     {lbParallelChecks, seParallelChecks},
+                                                     {lbIpVersion, cbIpVersion},
+                                                     {lbLostAfter, seLostAfter},
+                                                     {lbAppearedAfter, seAppearedAfter},
+                                                     {lbKeepDays, seKeepDays},
+                                                     {lbStatsMinutes, seStatsMinutes},
+                                                     {lbSlowAbove, seSlowAbove}};
+        int at = 0;
+        for (const auto& [label, control] : rows) {
+            label->setWordWrap(true);
+            // The numbers need little room; the labels take the rest.
+            control->setMaximumWidth(control == cbIpVersion ? 140 : 90);
+            lay->addWidget(label, at, 0);
+            lay->addWidget(control, at, 1);
+            ++at;
+        }
+        lay->addWidget(lbSlowAboveNote, at++, 0, 1, 2);
+        lay->setColumnStretch(0, 1);
+        lay->setRowStretch(at, 1);
     }
 
     // Page 3: view.
@@ -316,6 +329,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     lbMetricsListen->setBuddy(edMetricsListen);
     lbKeepDays->setBuddy(seKeepDays);
     lbStatsMinutes->setBuddy(seStatsMinutes);
+    lbSlowAbove->setBuddy(seSlowAbove);
     lbPopUpStyle->setBuddy(cbPopUpStyle);
     lbSound->setBuddy(cbSound);
     lbSelectLang->setBuddy(cbLang);
@@ -409,6 +423,8 @@ void SettingsDialog::updateAccessibleNames() {
     seAppearedAfter->setAccessibleName(plain(lbAppearedAfter->text()));
     seKeepDays->setAccessibleName(plain(lbKeepDays->text()));
     seStatsMinutes->setAccessibleName(plain(lbStatsMinutes->text()));
+    seSlowAbove->setAccessibleName(plain(lbSlowAbove->text()));
+    seSlowAbove->setAccessibleDescription(lbSlowAboveNote->text());
     cbPopUpStyle->setAccessibleName(plain(lbPopUpStyle->text()));
     cbPopUpStyle->view()->setAccessibleName(plain(lbPopUpStyle->text()));
     cbTrayStatus->setAccessibleName(plain(cbTrayStatus->text()));

@@ -78,6 +78,9 @@ public:
     SpinEdit* seKeepDays = nullptr;  // [History] KeepDays
     QLabel* lbStatsMinutes = nullptr;
     SpinEdit* seStatsMinutes = nullptr;  // minutes the state table's statistics cover
+    QLabel* lbSlowAbove = nullptr;
+    SpinEdit* seSlowAbove = nullptr;    // [CheckParams] SlowAbove, ms
+    QLabel* lbSlowAboveNote = nullptr;  // what 0 and the passes mean
 
     QGroupBox* gbView = nullptr;
     QPushButton* btnFontInPopUp = nullptr;

@@ -11,12 +11,15 @@ namespace hv {
 // thread from every check (a host with an empty address is never checked).
 struct HostFigures {
     std::int64_t roundTripUs = -1;  // the last check's round trip; -1: it did not answer, or none
-    QDateTime lastChange;           // the last lost/appeared report; invalid: none yet
+    QDateTime lastChange;           // the last reported change (lost, appeared, slow, normal)
     int checks = 0;
     int failures = 0;
     // Passes in a row whose outcome differs from the reported state; the reported state turns
     // when they reach the threshold.
     int disagreeingPasses = 0;
+    // Answering checks in a row whose round trip disagrees with the reported speed (above
+    // [CheckParams] SlowAbove while reported answering normally, at or under it while slow).
+    int slowPasses = 0;
     // Where the last check went: the address a name resolved to, with the port of a connect
     // ("10.0.0.1:22", "[2001:db8::5]:443"); empty when it got no address.
     QString checkedAddress;
@@ -29,6 +32,15 @@ struct HostFigures {
     // a row. With 1 and 1 that is every check whose outcome differs from the reported state.
     bool record(bool alive, std::int64_t roundTrip, bool reportedUp, int lostAfter,
                 int appearedAfter);
+
+    // Counts one check's round trip against slowAboveUs (0: off), after record(). Returns true
+    // when the reported speed must turn now: reported up and normal with lostAfter answers in a
+    // row above the limit (it turns slow), or reported slow with appearedAfter at or under it
+    // (normal again). A check without an answer ends the streak; one without a round trip
+    // leaves it as it is. Answers are counted while the host is reported down too, so one that
+    // returns slow turns slow once it is reported back, by the same count.
+    bool recordSpeed(bool alive, std::int64_t roundTrip, bool reportedUp, bool reportedSlow,
+                     std::int64_t slowAboveUs, int lostAfter, int appearedAfter);
 
     // Answered checks in percent of all checks; -1 before the first check.
     double answeredPercent() const;

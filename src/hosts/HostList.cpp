@@ -157,7 +157,10 @@ void HostList::setAllStateImages(int image) {
     {
         std::lock_guard guard(m_lock);
         for (Host& host : m_hosts) host.stateImage = image;
-        for (HostFigures& f : m_figures) f.disagreeingPasses = 0;
+        for (HostFigures& f : m_figures) {
+            f.disagreeingPasses = 0;
+            f.slowPasses = 0;
+        }
         n = static_cast<int>(m_hosts.size());
     }
     for (int i = 0; i < n; ++i) emit stateImageChanged(i, image);
@@ -173,7 +176,7 @@ std::optional<bool> HostList::recordCheck(int index, std::uint64_t generation, b
         if (generation != m_generation || index < 0 || index >= m_hosts.size()) return std::nullopt;
         const int image = m_hosts[index].stateImage;
         const bool reportedUp =
-            image == kImageAnswered || (image == kImageUnreachable && !behindDownHostLocked(index));
+            !isDownImage(image) || (image == kImageUnreachable && !behindDownHostLocked(index));
         turn = m_figures[index].record(alive, roundTripUs, reportedUp, lostAfter, appearedAfter);
         m_figures[index].checkedAddress = checkedAddress;
         // An answer that came without a round trip has no figure to add.
@@ -183,6 +186,16 @@ std::optional<bool> HostList::recordCheck(int index, std::uint64_t generation, b
     }
     emit figuresChanged(index);
     return turn;
+}
+
+std::optional<bool> HostList::recordSpeed(int index, std::uint64_t generation, bool alive,
+                                          std::int64_t roundTripUs, std::int64_t slowAboveUs,
+                                          int lostAfter, int appearedAfter) {
+    std::lock_guard guard(m_lock);
+    if (generation != m_generation || index < 0 || index >= m_hosts.size()) return std::nullopt;
+    const int image = m_hosts[index].stateImage;
+    return m_figures[index].recordSpeed(alive, roundTripUs, !isDownImage(image),
+                                        image == kImageSlow, slowAboveUs, lostAfter, appearedAfter);
 }
 
 void HostList::setLastChange(int index, const QDateTime& when) {

@@ -17,11 +17,17 @@
 namespace hv {
 
 // State images of ImageList that the host list uses. Unreachable: not answering while a host it
-// depends on is down, so it is not reported lost by itself.
-enum StateImage : int { kImageAnswered = 0, kImageNotAnswering = 1, kImageUnreachable = 9 };
+// depends on is down, so it is not reported lost by itself. Slow: answering, but above
+// [CheckParams] SlowAbove; it counts as answering.
+enum StateImage : int {
+    kImageAnswered = 0,
+    kImageNotAnswering = 1,
+    kImageUnreachable = 9,
+    kImageSlow = 10
+};
 
 // Whether a state image counts as down: not answering or unreachable.
-inline bool isDownImage(int image) { return image != kImageAnswered; }
+inline bool isDownImage(int image) { return image != kImageAnswered && image != kImageSlow; }
 
 struct Host {
     QString title;
@@ -79,6 +85,12 @@ public:
     std::optional<bool> recordCheck(int index, std::uint64_t generation, bool alive,
                                     std::int64_t roundTripUs, int lostAfter, int appearedAfter,
                                     const QString& checkedAddress = {}, const QString& error = {});
+    // Main thread, after recordCheck of the same check: counts its round trip against
+    // slowAboveUs (HostFigures::recordSpeed, against the state image as it is now). Whether the
+    // reported speed must turn (answering <-> slow); nothing as recordCheck.
+    std::optional<bool> recordSpeed(int index, std::uint64_t generation, bool alive,
+                                    std::int64_t roundTripUs, std::int64_t slowAboveUs,
+                                    int lostAfter, int appearedAfter);
     // Main thread: the time of the host's last lost/appeared report; emits figuresChanged.
     void setLastChange(int index, const QDateTime& when);
 

@@ -127,6 +127,7 @@ const std::vector<SettingsKey>& settingsKeys() {
         row(kMetrics, "Listen", Text, QString(), kUnbounded, kWhenSet, "edMetricsListen", [](auto& s) -> auto& { return s.metricsListen; }),
         row(kHistory, "KeepDays", Integer, 0, {0, 3650}, kWhenSet, "seKeepDays", [](auto& s) -> auto& { return s.keepDays; }),
         row(kHistory, "StatsMinutes", Integer, 60, {1, 1440}, kWhenSet, "seStatsMinutes", [](auto& s) -> auto& { return s.statsMinutes; }),
+        row(kCheckParams, "SlowAbove", Integer, 0, {0, 60000}, kWhenSet, "seSlowAbove", [](auto& s) -> auto& { return s.slowAbove; }),
     };
     // clang-format on
     return table;

@@ -46,6 +46,8 @@ struct Settings {
     int keepDays{};      // days the history keeps its samples; 0: no history file
     int statsMinutes{};  // the state table's statistics cover this many minutes
     int sound{};         // [View] Sound: 0 silent, 1 a sound on lost, 2 on lost and appeared
+    // [CheckParams] SlowAbove: a round trip above this many ms is slow; 0: no host is ever slow.
+    int slowAbove{};
     bool operator==(const Settings&) const = default;
 };
 

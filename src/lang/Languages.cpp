@@ -113,7 +113,10 @@ const QStringList& Languages::messageKeys() {
         QStringLiteral("HistoryMenu"), QStringLiteral("HistoryCaption"),
         QStringLiteral("HistorySummary"), QStringLiteral("HistoryPoint"),
         QStringLiteral("HistoryLostPoint"), QStringLiteral("HistoryEmpty"),
-        QStringLiteral("HistoryNotKept"), QStringLiteral("HistoryUnreadable")};
+        QStringLiteral("HistoryNotKept"), QStringLiteral("HistoryUnreadable"),
+        // Slow hosts ([CheckParams] SlowAbove): the log, the report, the state table, the tooltip.
+        QStringLiteral("SlowHost"), QStringLiteral("NormalHost"), QStringLiteral("SlowHosts"),
+        QStringLiteral("NormalHosts"), QStringLiteral("StateSlow"), QStringLiteral("TraySlow")};
     return keys;
 }
 

@@ -13,8 +13,9 @@ MetricsSnapshot snapshotOf(const HostList& hosts, bool checking, double passSeco
         HostSample sample;
         sample.title = list[i].title;
         sample.address = list[i].address;
-        sample.up = list[i].stateImage == kImageAnswered;
-        sample.state = sample.up                                 ? "up"
+        sample.up = !isDownImage(list[i].stateImage);
+        sample.state = list[i].stateImage == kImageSlow          ? "slow"
+                       : sample.up                               ? "up"
                        : list[i].stateImage == kImageUnreachable ? "unreachable"
                                                                  : "lost";
         if (i < figures.size()) {

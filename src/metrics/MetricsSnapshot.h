@@ -18,7 +18,8 @@ struct HostSample {
     std::int64_t roundTripUs = -1;  // the last answer's, in µs; -1 while it is not answering
     std::int64_t checks = 0;
     std::int64_t failures = 0;
-    // The reported state: "up", "lost" or "unreachable" (behind a lost host); empty: from up.
+    // The reported state: "up", "lost", "unreachable" (behind a lost host) or "slow" (up, above
+    // [CheckParams] SlowAbove); empty: from up.
     std::string state;
 
     bool operator==(const HostSample&) const = default;
@@ -33,7 +34,7 @@ struct MetricsSnapshot {
     QString version;
     // The states every host has a series for (1 for its own, 0 for the others), in this
     // order; a state a host is in that is not listed is added after them.
-    std::vector<std::string> states = {"up", "lost", "unreachable"};
+    std::vector<std::string> states = {"up", "lost", "unreachable", "slow"};
 
     bool operator==(const MetricsSnapshot&) const = default;
 };

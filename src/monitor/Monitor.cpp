@@ -173,6 +173,7 @@ void Monitor::take(Settings next, const std::function<void()>& rebuild, Take how
         m_cycle->setParallelChecks(next.parallelChecks);
         m_cycle->setPassesToReport(next.lostAfter, next.appearedAfter);
         m_cycle->setNamesFamily(namesFamilyOf(next.ipVersion));
+        m_cycle->setSlowAbove(next.slowAbove);
     }
     // Setting the interval starts the countdown anew.
     if (how == Take::Whole || next.checkPeriod != previous.checkPeriod)
@@ -316,14 +317,31 @@ void Monitor::reportTitles(const QStringList& lost, const QStringList& appeared)
                 soundEventFor(m_settings.sound, !lost.isEmpty(), !appeared.isEmpty()))
             m_sound->play(event);
     }
-    emit reportReady(std::exchange(m_report, {}), lost, appeared);
+    emit reportReady(std::exchange(m_report, {}), lost, appeared, std::exchange(m_slowTitles, {}),
+                     std::exchange(m_normalTitles, {}));
+}
+
+void Monitor::reportSpeedTitles(const QStringList& slow, const QStringList& normal) {
+    m_slowTitles = slow;
+    m_normalTitles = normal;
 }
 
 void Monitor::hostChanged(const QString& title, const QString& address, bool appeared,
                           qint64 roundTripUs) {
     // The change's log line was written just before, with this moment's time.
     const QDateTime at = m_lastLogTime.isValid() ? m_lastLogTime : QDateTime::currentDateTime();
-    const ChangeEvent change{at, title, address, appeared, roundTripUs};
+    keepChange({at, title, address, appeared, roundTripUs});
+}
+
+void Monitor::hostSlowChanged(const QString& title, const QString& address, bool slow,
+                              qint64 roundTripUs) {
+    const QDateTime at = m_lastLogTime.isValid() ? m_lastLogTime : QDateTime::currentDateTime();
+    // Slow and normal again are said of an answering host.
+    keepChange({at, title, address, true, roundTripUs,
+                slow ? ChangeEvent::Speed::Slow : ChangeEvent::Speed::Normal});
+}
+
+void Monitor::keepChange(const ChangeEvent& change) {
     const bool dropped = m_changes.add(change);
     if (dropped && m_changes.dropped() == 1) {
         std::fprintf(stderr,

@@ -133,13 +133,17 @@ public:
                      qint64 roundTripUs) override;
     void passEnded(std::uint64_t listGeneration) override;
     QString timeText() override;
+    void hostSlowChanged(const QString& title, const QString& address, bool slow,
+                         qint64 roundTripUs) override;
+    void reportSpeedTitles(const QStringList& slow, const QStringList& normal) override;
 
 signals:
     // A new last line of the event log.
     void logLine(const QString& line);
     // The end of a pass that has something to report: the report text and the same pass's
-    // lost and appeared titles, in list order.
-    void reportReady(const QString& report, const QStringList& lost, const QStringList& appeared);
+    // lost, appeared, slow and normal-again titles, in list order.
+    void reportReady(const QString& report, const QStringList& lost, const QStringList& appeared,
+                     const QStringList& slow, const QStringList& normal);
     // One reported change, right after its log line.
     void changeReported(const hv::ChangeEvent& change);
     // A pass has ended (with or without a report).
@@ -154,6 +158,8 @@ private:
     enum class Take { Whole, Changes };
     // Ignored [Dependencies] lines on stderr and in the log, each the first time only.
     void tellDependencyProblems(const QList<DependencyProblem>& problems);
+    // Keeps a reported change for Log > Export and tells it.
+    void keepChange(const ChangeEvent& change);
     // rebuild: brings the host list to the new value's, or null to keep it.
     void take(Settings next, const std::function<void()>& rebuild, Take how);
     // Starts, or changes, the history as [History] KeepDays says.
@@ -178,7 +184,9 @@ private:
     TimeFormat m_timeFormat;
     // The moment the last log line's time was taken: a change carries the same one.
     QDateTime m_lastLogTime;
-    QString m_report;  // between showReport and reportTitles of one summary
+    QString m_report;          // between showReport and reportTitles of one summary
+    QStringList m_slowTitles;  // between reportSpeedTitles and reportTitles
+    QStringList m_normalTitles;
     // Ignored [Dependencies] lines already told on stderr and in the log: each is told once.
     QSet<QString> m_toldProblems;
     ChangeEvents m_changes;

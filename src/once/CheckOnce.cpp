@@ -102,12 +102,13 @@ QByteArray csvText(const std::vector<OnceRow>& rows) {
 
 QByteArray jsonText(const std::vector<OnceRow>& rows) {
     QJsonArray hosts;
-    int up = 0, down = 0, skipped = 0, unreachable = 0;
+    int up = 0, down = 0, skipped = 0, unreachable = 0, slow = 0;
     for (const OnceRow& row : rows) {
         const QString state = QString::fromLatin1(row.state);
         up += state == QLatin1String("up");
         down += state == QLatin1String("down");
         unreachable += state == QLatin1String("unreachable");
+        slow += state == QLatin1String("slow");
         skipped += state == QLatin1String("skipped");
         const QString error = oneLine(row.error);
         hosts.append(QJsonObject{
@@ -123,11 +124,10 @@ QByteArray jsonText(const std::vector<OnceRow>& rows) {
             {QStringLiteral("port"), row.port > 0 ? QJsonValue(row.port) : QJsonValue()},
         });
     }
-    const QJsonObject document{{QStringLiteral("hosts"), hosts},
-                               {QStringLiteral("up"), up},
-                               {QStringLiteral("down"), down},
-                               {QStringLiteral("unreachable"), unreachable},
-                               {QStringLiteral("skipped"), skipped}};
+    const QJsonObject document{
+        {QStringLiteral("hosts"), hosts}, {QStringLiteral("up"), up},
+        {QStringLiteral("down"), down},   {QStringLiteral("unreachable"), unreachable},
+        {QStringLiteral("slow"), slow},   {QStringLiteral("skipped"), skipped}};
     return QJsonDocument(document).toJson(QJsonDocument::Indented);
 }
 
@@ -188,6 +188,8 @@ int runPass(const QString& executablePath, QByteArray* output, OnceFormat format
     const bool ended = cycle.hasEnded();
     const QString error = cycle.errorMessage();
     const double passSeconds = std::chrono::duration<double>(cycle.lastPassDuration()).count();
+    // The states the pass reported, before stopping takes them back.
+    const QList<Host> reported = monitor.hosts().hosts();
     monitor.stopChecking();
 
     std::vector<OnceRow> rows;
@@ -203,7 +205,9 @@ int runPass(const QString& executablePath, QByteArray* output, OnceFormat format
             row.kind = known ? found->second.kind : ProbeKind::Skip;
             if (row.kind != ProbeKind::Skip) {
                 const bool alive = known && found->second.alive;
-                row.state = alive ? "up" : "down";
+                const bool slow =
+                    alive && i < reported.size() && reported[i].stateImage == kImageSlow;
+                row.state = slow ? "slow" : alive ? "up" : "down";
                 anyDown = anyDown || !alive;
             } else if (!known && ended) {
                 row.state = "down";  // never reached
@@ -224,8 +228,9 @@ int runPass(const QString& executablePath, QByteArray* output, OnceFormat format
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (qstrcmp(rows[i].state, "down") != 0) continue;
         int up = i < static_cast<std::size_t>(parents.size()) ? parents[static_cast<int>(i)] : -1;
-        if (up >= 0 && qstrcmp(rows[static_cast<std::size_t>(up)].state, "up") != 0 &&
-            qstrcmp(rows[static_cast<std::size_t>(up)].state, "skipped") != 0)
+        const char* parentState = up >= 0 ? rows[static_cast<std::size_t>(up)].state : "";
+        if (up >= 0 && qstrcmp(parentState, "up") != 0 && qstrcmp(parentState, "slow") != 0 &&
+            qstrcmp(parentState, "skipped") != 0)
             rows[i].state = "unreachable";
     }
     QByteArray text;
@@ -288,7 +293,8 @@ QString commandLineHelp() {
         "             then the report; exit status 0 when every checked host is up,\n"
         "             1 when any is down or unreachable (behind a down host of\n"
         "             [Dependencies]), 2 on a usage error or when the settings file\n"
-        "             cannot be read\n"
+        "             cannot be read; a host that answers above [CheckParams]\n"
+        "             SlowAbove is \"slow\" and counts as up\n"
         "  --format=tsv|csv|json|prometheus\n"
         "             with --history: a header row, then tab-separated lines (tsv),\n"
         "             RFC 4180 rows (csv) or one array of objects (json)\n"

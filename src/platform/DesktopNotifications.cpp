@@ -19,6 +19,10 @@ const QString kDefaultAction = QStringLiteral("default");
 
 Notification notificationForReport(const QString& lostHeading, const QStringList& lost,
                                    const QString& appearedHeading, const QStringList& appeared) {
+    return notificationForReport({{lostHeading, lost}, {appearedHeading, appeared}});
+}
+
+Notification notificationForReport(const QList<QPair<QString, QStringList>>& blocks) {
     Notification n;
     QStringList headings;
     QStringList lines;
@@ -29,8 +33,7 @@ Notification notificationForReport(const QString& lostHeading, const QStringList
         for (const QString& t : titles) escaped << t.toHtmlEscaped();
         lines << escaped.join(QStringLiteral(", "));
     };
-    block(lostHeading, lost);
-    block(appearedHeading, appeared);
+    for (const auto& [heading, titles] : blocks) block(heading, titles);
     n.summary = headings.join(QStringLiteral(" / "));
     n.body = lines.join(QLatin1Char('\n'));
     return n;

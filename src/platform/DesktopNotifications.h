@@ -18,6 +18,8 @@ struct Notification {
 // markup.
 Notification notificationForReport(const QString& lostHeading, const QStringList& lost,
                                    const QString& appearedHeading, const QStringList& appeared);
+// The same for any blocks: a heading and its titles each, in order; empty blocks left out.
+Notification notificationForReport(const QList<QPair<QString, QStringList>>& blocks);
 
 // The freedesktop notification service (org.freedesktop.Notifications) on the session bus.
 // Main thread. A new report replaces the one still shown.

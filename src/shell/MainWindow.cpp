@@ -161,9 +161,10 @@ void MainWindow::connectMonitor() {
         if (frmLog) frmLog->appendLine(line);
     });
     connect(monitor, &Monitor::reportReady, this,
-            [this](const QString& report, const QStringList& lost, const QStringList& appeared) {
+            [this](const QString& report, const QStringList& lost, const QStringList& appeared,
+                   const QStringList& slow, const QStringList& normal) {
                 showReport(report);
-                reportTitles(lost, appeared);
+                reportTitles(lost, appeared, slow, normal);
             });
     connect(monitor, &Monitor::settingsChanged, this,
             [this](const Settings& previous) { showSettings(previous); });
@@ -439,11 +440,14 @@ void MainWindow::showReport(const QString& report) {
     if (effectivePopUpStyle() != 1) ReportWindow::showReport(report);
 }
 
-void MainWindow::reportTitles(const QStringList& lost, const QStringList& appeared) {
+void MainWindow::reportTitles(const QStringList& lost, const QStringList& appeared,
+                              const QStringList& slow, const QStringList& normal) {
     if (effectivePopUpStyle() == 0) return;
     const bool sent = notifications()->show(
-        notificationForReport(langMessage(QStringLiteral("LoseHosts")), lost,
-                              langMessage(QStringLiteral("AppearHosts")), appeared),
+        notificationForReport({{langMessage(QStringLiteral("LoseHosts")), lost},
+                               {langMessage(QStringLiteral("AppearHosts")), appeared},
+                               {langMessage(QStringLiteral("SlowHosts")), slow},
+                               {langMessage(QStringLiteral("NormalHosts")), normal}}),
         m_monitor->settings().popUpInterval);
     if (!sent) notificationFailed(QStringLiteral("no session bus"));
 }

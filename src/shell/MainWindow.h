@@ -105,7 +105,8 @@ public:
     // A pass's report, as the monitor hands it over: the balloon and the desktop
     // notification, as the pop-up style asks.
     void showReport(const QString& report);
-    void reportTitles(const QStringList& lost, const QStringList& appeared);
+    void reportTitles(const QStringList& lost, const QStringList& appeared,
+                      const QStringList& slow = {}, const QStringList& normal = {});
 
     // [View] PopUpStyle as used now: where the balloon cannot be shown (the Wayland platform,
     // no notification area) it is 1.

@@ -166,10 +166,21 @@ QImage unreachable() {
     return image;
 }
 
+// The answered image with an amber mark: it answers, only late.
+QImage slow() {
+    QImage image = answered();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x8a, 0x5a, 0x00), 1));
+    p.setBrush(QColor(0xf5, 0xa6, 0x23));
+    p.drawEllipse(QRectF(9.5, 0.5, 6, 6));
+    return image;
+}
+
 const std::array<QImage, ImageList::kCount>& images() {
     static const std::array<QImage, ImageList::kCount> all = {
-        answered(), notAnswering(), start(), stop(),     table(),
-        log(),      help(),         about(), settings(), unreachable()};
+        answered(), notAnswering(), start(),    stop(),        table(), log(),
+        help(),     about(),        settings(), unreachable(), slow()};
     return all;
 }
 

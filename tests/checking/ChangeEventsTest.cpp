@@ -115,12 +115,16 @@ TEST(ChangeEvents, CsvHasTheHeaderThenOneRecordPerChange) {
     events.add({at.addSecs(60), "Web \"new\"", "http://web", true, 12'000});
     events.add({at.addSecs(61), "Zero", "z", true, 0});
     events.add({at.addSecs(62), "Near", "n", true, 52});  // 52 µs
+    events.add({at.addSecs(63), "Far", "f", true, 812'000, hv::ChangeEvent::Speed::Slow});
+    events.add({at.addSecs(64), "Far", "f", true, 40'500, hv::ChangeEvent::Speed::Normal});
     EXPECT_EQ(events.toCsv(),
               "time,title,address,event,round_trip_ms\r\n"
               "2026-12-10T09:15:02+01:00,\"Mail, main\",10.0.0.5,lost,\r\n"
               "2026-12-10T09:16:02+01:00,\"Web \"\"new\"\"\",http://web,appeared,12\r\n"
               "2026-12-10T09:16:03+01:00,Zero,z,appeared,0\r\n"
-              "2026-12-10T09:16:04+01:00,Near,n,appeared,0.052\r\n");
+              "2026-12-10T09:16:04+01:00,Near,n,appeared,0.052\r\n"
+              "2026-12-10T09:16:05+01:00,Far,f,slow,812\r\n"
+              "2026-12-10T09:16:06+01:00,Far,f,normal,40.5\r\n");
 }
 
 TEST(ChangeEvents, AFullListDropsTheOldestAndCountsThem) {

@@ -88,6 +88,18 @@ TEST_F(StateModel, RowsMirrorTheListAndItsFigures) {
     EXPECT_EQ(column(model, Model::Checks), QStringList({"4", "0"}));  // C kept its figures
 }
 
+// The State column says in words what the image alone leaves open: unreachable and slow.
+TEST_F(StateModel, TheStateColumnSaysSlowAndUnreachable) {
+    m_exeDir.write(QStringLiteral("Languages/English.lng"),
+                   "[Messages]\r\nStateSlow=Slow\r\nStateUnreachable=Unreachable\r\n");
+    hosts.rebuildFromLines({"A :  10.0.0.1", "B :  10.0.0.2", "C :  10.0.0.3", "D :  10.0.0.4"});
+    hosts.setStateImage(0, hv::kImageAnswered);
+    hosts.setStateImage(1, hv::kImageSlow);
+    hosts.setStateImage(2, hv::kImageUnreachable);
+    EXPECT_EQ(column(model, Model::State), QStringList({"", "Slow", "Unreachable", ""}));
+    EXPECT_EQ(model.index(1, Model::State).data(Model::StateImageRole), hv::kImageSlow);
+}
+
 TEST_F(StateModel, TitlesComeFromMessagesAndTheDesignedOnesFromTheWindow) {
     const auto title = [&](int col) { return model.headerData(col, Qt::Horizontal).toString(); };
     EXPECT_EQ(title(Model::Title), "Title");

@@ -33,7 +33,8 @@ protected:
                   "TrayStopped=Checking stopped\n"
                   "TrayNoHosts=No hosts to check\n"
                   "TrayPaused=Checking paused while Settings is open\n"
-                  "TrayUnreachable=%1 (unreachable)\n");
+                  "TrayUnreachable=%1 (unreachable)\n"
+                  "TraySlow=%1 (slow)\n");
         hv::Languages::instance().setExecutable(dir.file("hostvane"));
         hv::Languages::instance().setCurrentLanguage("Test");
     }
@@ -131,6 +132,19 @@ TEST_F(OverallStatusTest, UnreachableHostsCountAsNotAnsweringAndSaySo) {
     EXPECT_EQ(s.state, OverallState::SomeLost);
     EXPECT_EQ(s.answering, 1);
     EXPECT_EQ(s.toolTip(), "1 of 3 hosts answering\n  Router\n  Mail (unreachable)");
+}
+
+// A slow host answers: all up is all up, and the tooltip lists it after the hosts that are down.
+TEST_F(OverallStatusTest, SlowHostsCountAsAnsweringAndAreListed) {
+    const QList<Host> allUp{up("Web"), Host{"Mail", "10.0.0.3", hv::kImageSlow}};
+    const OverallStatus a = OverallStatus::of(allUp, true, true);
+    EXPECT_EQ(a.state, OverallState::AllAnswering);
+    EXPECT_EQ(a.answering, 2);
+    EXPECT_EQ(a.toolTip(), "2 of 2 hosts answering\n  Mail (slow)");
+    const QList<Host> some{Host{"Mail", "10.0.0.3", hv::kImageSlow}, down("Router"), up("Web")};
+    const OverallStatus s = OverallStatus::of(some, true, true);
+    EXPECT_EQ(s.state, OverallState::SomeLost);
+    EXPECT_EQ(s.toolTip(), "2 of 3 hosts answering\n  Router\n  Mail (slow)");
 }
 
 TEST_F(OverallStatusTest, TitlesAreShownAsTheyAreOnOneLineEach) {

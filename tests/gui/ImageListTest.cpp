@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QSet>
 
+#include "hosts/HostList.h"
 #include "views/ImageList.h"
 
 namespace {
@@ -55,4 +56,10 @@ TEST(ImageList, PairsDifferInShapeNotOnlyInColour) {
     const QSet<int> play = opaquePixels(image(2));
     const QSet<int> square = opaquePixels(image(3));
     EXPECT_GT((play - square).size() + (square - play).size(), 20);
+    // Slow is the answered image with a mark that stands out of its disc: a shape of its own,
+    // the check still in it.
+    const QSet<int> answered = opaquePixels(image(hv::kImageAnswered));
+    const QSet<int> slow = opaquePixels(image(hv::kImageSlow));
+    EXPECT_GT((slow - answered).size(), 5);
+    EXPECT_GT((lightPixels(image(hv::kImageSlow)) & check).size(), (check.size() * 3) / 4);
 }

@@ -639,3 +639,32 @@ TEST(Settings, StatsMinutesIsBroughtIntoRangeAndSavedOnlyWhenItMatters) {
     writeSettings(path, settings);
     EXPECT_TRUE(tmp.read("Hostvane.ini").contains("[History]\nStatsMinutes=30\n"));
 }
+
+// [CheckParams] SlowAbove: missing (and 0) is off, a value is brought into 0..60000, and the
+// default leaves a file without the key as it was.
+TEST(Settings, SlowAboveIsOffWhenMissingAndBounded) {
+    hvtest::TempDir tmp;
+    const QString path = tmp.file("Hostvane.ini");
+    const struct {
+        QByteArray stored;  // the CheckParams line, empty for none
+        int read;
+    } cases[] = {{"", 0},
+                 {"SlowAbove=0\n", 0},
+                 {"SlowAbove=250\n", 250},
+                 {"SlowAbove=60000\n", 60000},
+                 {"SlowAbove=60001\n", 60000},
+                 {"SlowAbove=-1\n", 0},
+                 {"SlowAbove=slow\n", 0}};
+    for (const auto& c : cases) {
+        tmp.write("Hostvane.ini", "[CheckParams]\nCheckPeriod=60000\n" + c.stored);
+        EXPECT_EQ(readSettings(path).slowAbove, c.read) << c.stored.constData();
+    }
+    QFile::remove(path);
+    Settings settings = defaultSettings();
+    writeSettings(path, settings);
+    EXPECT_FALSE(tmp.read("Hostvane.ini").contains("SlowAbove"));
+    settings.slowAbove = 800;
+    writeSettings(path, settings);
+    EXPECT_TRUE(tmp.read("Hostvane.ini").contains("SlowAbove=800\n"));
+    EXPECT_EQ(readSettings(path).slowAbove, 800);
+}

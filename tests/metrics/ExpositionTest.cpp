@@ -83,15 +83,17 @@ TEST(Exposition, WholeTextOfAnUpAndADownHost) {
         "# TYPE hostvane_host_failures_total counter\n"
         "hostvane_host_failures_total{title=\"Gateway\",address=\"10.0.0.1\"} 2\n"
         "hostvane_host_failures_total{title=\"Mail\",address=\"http://mail\"} 7\n"
-        "# HELP hostvane_host_state 1 for the state the host is reported in: up, lost or "
-        "unreachable\n"
+        "# HELP hostvane_host_state 1 for the state the host is reported in: up, lost, "
+        "unreachable or slow\n"
         "# TYPE hostvane_host_state gauge\n"
         "hostvane_host_state{title=\"Gateway\",address=\"10.0.0.1\",state=\"up\"} 1\n"
         "hostvane_host_state{title=\"Gateway\",address=\"10.0.0.1\",state=\"lost\"} 0\n"
         "hostvane_host_state{title=\"Gateway\",address=\"10.0.0.1\",state=\"unreachable\"} 0\n"
+        "hostvane_host_state{title=\"Gateway\",address=\"10.0.0.1\",state=\"slow\"} 0\n"
         "hostvane_host_state{title=\"Mail\",address=\"http://mail\",state=\"up\"} 0\n"
         "hostvane_host_state{title=\"Mail\",address=\"http://mail\",state=\"lost\"} 1\n"
         "hostvane_host_state{title=\"Mail\",address=\"http://mail\",state=\"unreachable\"} 0\n"
+        "hostvane_host_state{title=\"Mail\",address=\"http://mail\",state=\"slow\"} 0\n"
         "# HELP hostvane_pass_duration_seconds Duration of the last finished pass over the host "
         "list\n"
         "# TYPE hostvane_pass_duration_seconds gauge\n"
@@ -123,7 +125,8 @@ TEST(Exposition, SnapshotFollowsTheHostList) {
     list.rebuildFromEntries({{QStringLiteral("A"), QStringLiteral("10.0.0.1")},
                              {QStringLiteral("B"), QStringLiteral("10.0.0.2")},
                              {QStringLiteral("C"), QStringLiteral("10.0.0.3")},
-                             {QStringLiteral("D"), QStringLiteral("10.0.0.4")}});
+                             {QStringLiteral("D"), QStringLiteral("10.0.0.4")},
+                             {QStringLiteral("E"), QStringLiteral("10.0.0.5")}});
     const auto gen = list.generation();
     // A answers and is reported up; B answered once but is not yet reported (2 passes to
     // appear); C fails.
@@ -134,13 +137,17 @@ TEST(Exposition, SnapshotFollowsTheHostList) {
     list.recordCheck(2, gen, false, -1, 1, 1);
     // D is behind a lost host.
     list.setStateImage(3, hv::kImageUnreachable);
+    // E answers, slowly: up all the same, with its round trip.
+    list.recordCheck(4, gen, true, 812'000, 1, 1);
+    list.setStateImage(4, hv::kImageSlow);
 
     const MetricsSnapshot s = hv::snapshotOf(list, true, 0.25);
-    ASSERT_EQ(s.hosts.size(), 4u);
+    ASSERT_EQ(s.hosts.size(), 5u);
     EXPECT_EQ(s.hosts[0], (HostSample{"A", "10.0.0.1", true, 4, 1, 0, "up"}));
     EXPECT_EQ(s.hosts[1], (HostSample{"B", "10.0.0.2", false, -1, 1, 0, "lost"}));
     EXPECT_EQ(s.hosts[2], (HostSample{"C", "10.0.0.3", false, -1, 2, 2, "lost"}));
     EXPECT_EQ(s.hosts[3], (HostSample{"D", "10.0.0.4", false, -1, 0, 0, "unreachable"}));
+    EXPECT_EQ(s.hosts[4], (HostSample{"E", "10.0.0.5", true, 812'000, 1, 0, "slow"}));
     EXPECT_TRUE(s.checking);
     EXPECT_DOUBLE_EQ(s.passSeconds, 0.25);
     EXPECT_EQ(s.version, QStringLiteral(HV_VERSION));
@@ -188,8 +195,8 @@ TEST(Exposition, WholeTexts) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const std::string stateHead =
-        "# HELP hostvane_host_state 1 for the state the host is reported in: up, lost or "
-        "unreachable\n"
+        "# HELP hostvane_host_state 1 for the state the host is reported in: up, lost, "
+        "unreachable or slow\n"
         "# TYPE hostvane_host_state gauge\n";
     const std::string noHosts = kHostHeads[0] + kHostHeads[1] + kHostHeads[2] + kHostHeads[3];
 
@@ -233,11 +240,7 @@ TEST(Exposition, WholeTexts) {
         const MetricsSnapshot& snapshot;
         std::string text;
     } cases[] = {
-        {"stopped, no hosts", stopped,
-         noHosts +
-             "# HELP hostvane_host_state 1 for the state the host is reported in: up, lost or "
-             "unreachable\n# TYPE hostvane_host_state gauge\n" +
-             programLines("0", "0", "1.0")},
+        {"stopped, no hosts", stopped, noHosts + stateHead + programLines("0", "0", "1.0")},
         {"NaN", notANumber, noHosts + stateHead + programLines("NaN", "1", "1.0")},
         {"+Inf", infinite, noHosts + stateHead + programLines("+Inf", "1", "1.0")},
         {"-Inf", minusInfinite, noHosts + stateHead + programLines("-Inf", "1", "1.0")},
@@ -258,7 +261,8 @@ TEST(Exposition, WholeTexts) {
              "hostvane_host_state{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\",state=\"up\"} 1\n"
              "hostvane_host_state{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\",state=\"lost\"} 0\n"
              "hostvane_host_state{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\",state="
-             "\"unreachable\"} 0\n" +
+             "\"unreachable\"} 0\n"
+             "hostvane_host_state{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\",state=\"slow\"} 0\n" +
              programLines("0", "0", "2\\\"\\\\\\n")},
         {"states", states,
          kHostHeads[0] +

@@ -722,3 +722,37 @@ TEST_F(MonitorTest, EachReportPlaysOneSoundAsTheSoundSettingSays) {
         EXPECT_EQ(got, tc.want);
     }
 }
+namespace {
+
+// [CheckParams] SlowAbove reaches the cycle from the file: a host that answers late is slow in
+// the report's titles, the kept changes and the tray status, which still counts it answering.
+TEST_F(MonitorTest, SlowAboveFromTheFileMakesALateHostSlowEverywhere) {
+    Monitor& m = make("[HostList]\nlate=127.0.0.1\n[CheckParams]\nCheckPeriod=0\nSlowAbove=50\n");
+    QStringList slowTitles;
+    QObject::connect(&m, &Monitor::reportReady,
+                     [&slowTitles](const QString&, const QStringList&, const QStringList&,
+                                   const QStringList& slow, const QStringList& normal) {
+                         slowTitles << slow.join('|') + " / " + normal.join('|');
+                     });
+    probes.script("127.0.0.1", {Answer::Up});
+    probes.delay("127.0.0.1", 120);
+    m.loadSettings();
+    ASSERT_TRUE(passesDone(1));
+    EXPECT_EQ(images(), (std::vector<int>{hv::kImageSlow}));
+    EXPECT_EQ(slowTitles, QStringList({"late / "}));
+    ASSERT_EQ(m.changes().events().size(), 2u);
+    EXPECT_EQ(m.changes().events()[1].speed, hv::ChangeEvent::Speed::Slow);
+    EXPECT_GE(m.changes().events()[1].roundTripUs, 120'000);
+    EXPECT_TRUE(m.changes().toCsv().contains(",late,127.0.0.1,slow,"));
+    EXPECT_EQ(m.overallStatus().state, OverallState::AllAnswering);
+
+    // Quick again: normal, with its own event.
+    probes.delay("127.0.0.1", 0);
+    m.trmAskTimer();
+    ASSERT_TRUE(passesDone(2));
+    EXPECT_EQ(images(), (std::vector<int>{hv::kImageAnswered}));
+    EXPECT_EQ(slowTitles.last(), " / late");
+    EXPECT_EQ(m.changes().events().back().speed, hv::ChangeEvent::Speed::Normal);
+}
+
+}  // namespace

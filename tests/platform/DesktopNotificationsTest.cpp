@@ -89,6 +89,20 @@ TEST(DesktopNotifications, ReportBecomesHeadingsAndEscapedTitles) {
                               {QStringLiteral("Web")});
     EXPECT_EQ(appearedOnly.summary, QStringLiteral("Appeared hosts:"));
     EXPECT_EQ(appearedOnly.body, QStringLiteral("Web"));
+
+    // Slow and normal-again hosts are blocks of their own, after the others; only the slow ones
+    // make a notification that says slow alone.
+    const Notification slow = notificationForReport({{QStringLiteral("Lost hosts:"), {}},
+                                                     {QStringLiteral("Appeared hosts:"), {}},
+                                                     {QStringLiteral("Slow hosts:"), {"Mail"}},
+                                                     {QStringLiteral("Normal again:"), {}}});
+    EXPECT_EQ(slow.summary, QStringLiteral("Slow hosts:"));
+    EXPECT_EQ(slow.body, QStringLiteral("Mail"));
+    const Notification all = notificationForReport({{QStringLiteral("Lost hosts:"), {"Web"}},
+                                                    {QStringLiteral("Slow hosts:"), {"Mail", "DB"}},
+                                                    {QStringLiteral("Normal again:"), {"Files"}}});
+    EXPECT_EQ(all.summary, QStringLiteral("Lost hosts: / Slow hosts: / Normal again:"));
+    EXPECT_EQ(all.body, QStringLiteral("Web\nMail, DB\nFiles"));
 }
 
 TEST(DesktopNotifications, TalksToTheServiceAndHearsClicks) {
