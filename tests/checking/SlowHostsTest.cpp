@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr std::int64_t kDown = -1;
-constexpr int kUp = hv::kImageAnswered;
-constexpr int kLost = hv::kImageNotAnswering;
-constexpr int kSlow = hv::kImageSlow;
+constexpr std::int64_t kNoReply = -1;
+constexpr int kImgUp = hv::kImageAnswered;
+constexpr int kImgLost = hv::kImageNotAnswering;
+constexpr int kImgSlow = hv::kImageSlow;
 
 // Probes that answer each host with the round trip its script gives for the pass under way
-// (µs; kDown: no answer), the last one repeating.
+// (µs; kNoReply: no answer), the last one repeating.
 class RoundTripProbes : public hv::Probe {
 public:
     void script(const std::string& host, std::vector<std::int64_t> roundTrips) {
@@ -116,63 +116,64 @@ TEST_F(SlowHosts, TurnsSlowAndNormalByTheCountsAndStaysAnsweringForTheRest) {
          2,
          3,
          100,
-         {{50000, {}, kLost},  // starts not answering: AppearedAfter 3 passes to appear
-          {50000, {}, kLost},
-          {50000, {"Host appeared: Mail"}, kUp},
-          {150000, {}, kUp},
-          {40000, {}, kUp},  // breaks the streak
-          {150000, {}, kUp},
-          {812000, {"Host slow: Mail (812 ms)"}, kSlow},
-          {50000, {}, kSlow},
-          {150000, {}, kSlow},  // breaks the streak
-          {40000, {}, kSlow},
-          {100000, {}, kSlow},  // at the limit counts as normal
-          {30000, {"Host normal: Mail (30.0 ms)"}, kUp}}},
+         {{50000, {}, kImgLost},  // starts not answering: AppearedAfter 3 passes to appear
+          {50000, {}, kImgLost},
+          {50000, {"Host appeared: Mail"}, kImgUp},
+          {150000, {}, kImgUp},
+          {40000, {}, kImgUp},  // breaks the streak
+          {150000, {}, kImgUp},
+          {812000, {"Host slow: Mail (812 ms)"}, kImgSlow},
+          {50000, {}, kImgSlow},
+          {150000, {}, kImgSlow},  // breaks the streak
+          {40000, {}, kImgSlow},
+          {100000, {}, kImgSlow},  // at the limit counts as normal
+          {30000, {"Host normal: Mail (30.0 ms)"}, kImgUp}}},
         {"a failed check between two slow answers breaks the streak; one failure is no loss",
          2,
          1,
          100,
-         {{50000, {"Host appeared: Mail"}, kUp},
-          {150000, {}, kUp},
-          {kDown, {}, kUp},
-          {150000, {}, kUp},
-          {250000, {"Host slow: Mail (250 ms)"}, kSlow}}},
+         {{50000, {"Host appeared: Mail"}, kImgUp},
+          {150000, {}, kImgUp},
+          {kNoReply, {}, kImgUp},
+          {150000, {}, kImgUp},
+          {250000, {"Host slow: Mail (250 ms)"}, kImgSlow}}},
         {"a slow host that stops answering is lost as usual, and returns appeared and slow",
          1,
          1,
          100,
-         {{200000, {"Host appeared: Mail", "Host slow: Mail (200 ms)"}, kSlow},
-          {kDown, {"Host lost: Mail"}, kLost},
-          {20000, {"Host appeared: Mail"}, kUp},
-          {kDown, {"Host lost: Mail"}, kLost},
-          {300000, {"Host appeared: Mail", "Host slow: Mail (300 ms)"}, kSlow}}},
+         {{200000, {"Host appeared: Mail", "Host slow: Mail (200 ms)"}, kImgSlow},
+          {kNoReply, {"Host lost: Mail"}, kImgLost},
+          {20000, {"Host appeared: Mail"}, kImgUp},
+          {kNoReply, {"Host lost: Mail"}, kImgLost},
+          {300000, {"Host appeared: Mail", "Host slow: Mail (300 ms)"}, kImgSlow}}},
         {"lost, then appeared, then slow with LostAfter and AppearedAfter 2",
          2,
          2,
          100,
-         {{50000, {}, kLost},
-          {50000, {"Host appeared: Mail"}, kUp},
-          {300000, {}, kUp},
-          {300000, {"Host slow: Mail (300 ms)"}, kSlow},
-          {kDown, {}, kSlow},
-          {kDown, {"Host lost: Mail"}, kLost},
-          {300000, {}, kLost},
-          {300000, {"Host appeared: Mail", "Host slow: Mail (300 ms)"}, kSlow},
-          {10000, {}, kSlow},
-          {10000, {"Host normal: Mail (10.0 ms)"}, kUp}}},
+         {{50000, {}, kImgLost},
+          {50000, {"Host appeared: Mail"}, kImgUp},
+          {300000, {}, kImgUp},
+          {300000, {"Host slow: Mail (300 ms)"}, kImgSlow},
+          {kNoReply, {}, kImgSlow},
+          {kNoReply, {"Host lost: Mail"}, kImgLost},
+          {300000, {}, kImgLost},
+          {300000, {"Host appeared: Mail", "Host slow: Mail (300 ms)"}, kImgSlow},
+          {10000, {}, kImgSlow},
+          {10000, {"Host normal: Mail (10.0 ms)"}, kImgUp}}},
         {"just above the limit is slow, at it is not",
          1,
          1,
          100,
-         {{100000, {"Host appeared: Mail"}, kUp}, {100001, {"Host slow: Mail (100 ms)"}, kSlow}}},
+         {{100000, {"Host appeared: Mail"}, kImgUp},
+          {100001, {"Host slow: Mail (100 ms)"}, kImgSlow}}},
         {"SlowAbove 0: nothing is ever slow",
          1,
          1,
          0,
-         {{60000000, {"Host appeared: Mail"}, kUp},
-          {9000000, {}, kUp},
-          {kDown, {"Host lost: Mail"}, kLost},
-          {5000000, {"Host appeared: Mail"}, kUp}}},
+         {{60000000, {"Host appeared: Mail"}, kImgUp},
+          {9000000, {}, kImgUp},
+          {kNoReply, {"Host lost: Mail"}, kImgLost},
+          {5000000, {"Host appeared: Mail"}, kImgUp}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,9 +196,9 @@ TEST_F(SlowHosts, TurnsSlowAndNormalByTheCountsAndStaysAnsweringForTheRest) {
             EXPECT_EQ(mail, c.passes[i].lines);
             EXPECT_EQ(hosts.hosts()[1].stateImage, c.passes[i].image);
             // Slow counts as answering: a host behind it would not be unreachable.
-            EXPECT_EQ(hv::isDownImage(hosts.hosts()[1].stateImage), c.passes[i].image == kLost);
+            EXPECT_EQ(hv::isDownImage(hosts.hosts()[1].stateImage), c.passes[i].image == kImgLost);
         }
-        EXPECT_EQ(hosts.hosts()[0].stateImage, kUp);
+        EXPECT_EQ(hosts.hosts()[0].stateImage, kImgUp);
         // A new list for the next case: every host starts afresh, not answering.
         hosts.rebuildFromLines({});
     }
@@ -209,7 +210,7 @@ TEST_F(SlowHosts, ReportSectionsTitlesAndChanges) {
     hosts.rebuildFromLines({"Web :  10.0.0.1", "Mail :  10.0.0.2", "Files :  10.0.0.3"});
     thread.setPassesToReport(1, 1);
     thread.setSlowAbove(100);
-    probes.script("10.0.0.1", {20000, kDown});
+    probes.script("10.0.0.1", {20000, kNoReply});
     probes.script("10.0.0.2", {20000, 812000, 40000});
     probes.script("10.0.0.3", {20000, 450000, 30000});
     runPass(0);
@@ -236,11 +237,11 @@ TEST_F(SlowHosts, TurnedOffASlowHostAnswersAgainSilently) {
     thread.setSlowAbove(100);
     probes.script("10.0.0.2", {500000});
     runPass(0);
-    ASSERT_EQ(hosts.hosts()[0].stateImage, kSlow);
+    ASSERT_EQ(hosts.hosts()[0].stateImage, kImgSlow);
     const qsizetype lines = sink.lines.size();
     thread.setSlowAbove(0);
     runPass(1);
-    EXPECT_EQ(hosts.hosts()[0].stateImage, kUp);
+    EXPECT_EQ(hosts.hosts()[0].stateImage, kImgUp);
     EXPECT_EQ(sink.lines.size(), lines);
 }
 

@@ -132,7 +132,7 @@ struct LateHost {
     }
 };
 
-QString programFolder(const hvtest::TempDir& dir, const QByteArray& ini) {
+QString responderProgramFolder(const hvtest::TempDir& dir, const QByteArray& ini) {
     QFile lng(hvtest::sourceDir() + "/dist/Languages/English.lng");
     EXPECT_TRUE(lng.open(QIODevice::ReadOnly));
     dir.write("Languages/English.lng", lng.readAll());
@@ -147,9 +147,10 @@ TEST(SlowHost, OncePrintsSlowAndExitsZero) {
     LateHost net;
     ASSERT_TRUE(net.setUp());
     hvtest::TempDir dir;
-    const QString exe = programFolder(dir,
-                                      "[HostList]\r\nMail=198.51.100.2\r\nSelf=127.0.0.1\r\n"
-                                      "[CheckParams]\r\nSlowAbove=100\r\n");
+    const QString exe =
+        responderProgramFolder(dir,
+                               "[HostList]\r\nMail=198.51.100.2\r\nSelf=127.0.0.1\r\n"
+                               "[CheckParams]\r\nSlowAbove=100\r\n");
     QByteArray out;
     int status = -1;
     ASSERT_TRUE(net.runInA([&] { status = hv::runCheckOnce(exe, &out); }));
@@ -180,7 +181,7 @@ TEST(SlowHost, TheCheckCycleReportsALateResponderSlowAfterTwoPasses) {
     LateHost net;
     ASSERT_TRUE(net.setUp());
     hvtest::TempDir dir;
-    const QString exe = programFolder(dir, "[HostList]\r\nMail=198.51.100.2\r\n");
+    const QString exe = responderProgramFolder(dir, "[HostList]\r\nMail=198.51.100.2\r\n");
 
     QStringList afterFirst, afterSecond;
     int imageFirst = -1, imageSecond = -1;
