@@ -196,6 +196,13 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     seStatsMinutes = named(new SpinEdit(gbCheckParams), "seStatsMinutes");
     seStatsMinutes->setToolTip(QStringLiteral(
         "Minutes the state table's Min, Avg, Max, Jitter and Loss columns cover (1 to 1440)"));
+    cbWatchNetwork =
+        named(new QCheckBox(QStringLiteral("Quiet while this computer is offline or asleep"),
+                            gbCheckParams),
+              "cbWatchNetwork");
+    cbWatchNetwork->setToolTip(QStringLiteral(
+        "While this computer has no network or sleeps, one line says so and the hosts show "
+        "unreachable instead of being reported lost one by one"));
     {
         auto* lay = new QVBoxLayout(gbCheckParams);
         lay->addWidget(lbPopUpDelay);
@@ -221,6 +228,8 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
         lay->addSpacing(8);
         lay->addWidget(lbStatsMinutes);
         lay->addWidget(seStatsMinutes);
+        lay->addSpacing(8);
+        lay->addWidget(cbWatchNetwork);
         lay->addStretch();
     }
 
@@ -404,6 +413,7 @@ void SettingsDialog::updateAccessibleNames() {
     cbPopUpStyle->setAccessibleName(plain(lbPopUpStyle->text()));
     cbPopUpStyle->view()->setAccessibleName(plain(lbPopUpStyle->text()));
     cbTrayStatus->setAccessibleName(plain(cbTrayStatus->text()));
+    cbWatchNetwork->setAccessibleName(plain(cbWatchNetwork->text()));
     edMetricsListen->setAccessibleName(plain(lbMetricsListen->text()));
     cbLang->setAccessibleName(plain(lbSelectLang->text()));
     // The combo box's own field and list are announced by the label too.

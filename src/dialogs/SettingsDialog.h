@@ -77,7 +77,8 @@ public:
     QLabel* lbKeepDays = nullptr;
     SpinEdit* seKeepDays = nullptr;  // [History] KeepDays
     QLabel* lbStatsMinutes = nullptr;
-    SpinEdit* seStatsMinutes = nullptr;  // minutes the state table's statistics cover
+    SpinEdit* seStatsMinutes = nullptr;   // minutes the state table's statistics cover
+    QCheckBox* cbWatchNetwork = nullptr;  // [CheckParams] WatchNetwork
 
     QGroupBox* gbView = nullptr;
     QPushButton* btnFontInPopUp = nullptr;

@@ -126,6 +126,7 @@ const std::vector<SettingsKey>& settingsKeys() {
         row(kMetrics, "Listen", Text, QString(), kUnbounded, kWhenSet, "edMetricsListen", [](auto& s) -> auto& { return s.metricsListen; }),
         row(kHistory, "KeepDays", Integer, 0, {0, 3650}, kWhenSet, "seKeepDays", [](auto& s) -> auto& { return s.keepDays; }),
         row(kHistory, "StatsMinutes", Integer, 60, {1, 1440}, kWhenSet, "seStatsMinutes", [](auto& s) -> auto& { return s.statsMinutes; }),
+        row(kCheckParams, "WatchNetwork", Integer, 0, {0, 1}, kWhenSet, "cbWatchNetwork", [](auto& s) -> auto& { return s.watchNetwork; }),
     };
     // clang-format on
     return table;

@@ -45,6 +45,8 @@ struct Settings {
     QString metricsListen;
     int keepDays{};      // days the history keeps its samples; 0: no history file
     int statsMinutes{};  // the state table's statistics cover this many minutes
+    // 1: no host is reported lost one by one while this computer is off the network or asleep
+    int watchNetwork{};
     bool operator==(const Settings&) const = default;
 };
 

@@ -113,7 +113,10 @@ const QStringList& Languages::messageKeys() {
         QStringLiteral("HistoryMenu"), QStringLiteral("HistoryCaption"),
         QStringLiteral("HistorySummary"), QStringLiteral("HistoryPoint"),
         QStringLiteral("HistoryLostPoint"), QStringLiteral("HistoryEmpty"),
-        QStringLiteral("HistoryNotKept"), QStringLiteral("HistoryUnreadable")};
+        QStringLiteral("HistoryNotKept"), QStringLiteral("HistoryUnreadable"),
+        // This computer off the network or asleep ([CheckParams] WatchNetwork).
+        QStringLiteral("NetworkLost"), QStringLiteral("NetworkLost1"),
+        QStringLiteral("NetworkBack")};
     return keys;
 }
 
