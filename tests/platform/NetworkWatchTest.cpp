@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QNetworkInformation>
+#include <QProcess>
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "platform/NetworkWatch.h"
+
+using hv::NetworkWatch;
+using Reachability = QNetworkInformation::Reachability;
+
+namespace {
+
+TEST(NetworkWatch, ReachabilityTellsOfflineOnlineOrNothing) {
+    struct Case {
+        Reachability reachability;
+        std::optional<bool> offline;
+    };
+    const Case cases[] = {
+        {Reachability::Disconnected, true},
+        // A laptop whose Wi-Fi is gone keeps a local link: no host of the list is behind it.
+        {Reachability::Local, true},
+        {Reachability::Site, false},
+        {Reachability::Online, false},
+        // NetworkManager asleep or connecting: nothing is known, nothing changes.
+        {Reachability::Unknown, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NetworkWatch::offlineFor(c.reachability), c.offline) << int(c.reachability);
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A bus of the test's own given to the process as the system bus, with NetworkManager and
+// logind stand-ins on it (tests/support/system_bus_standin.py). The system bus is chosen once
+// per process, so each test needs a process of its own (ctest runs them so).
+class StandIn {
+public:
+    explicit StandIn(const QStringList& flags = {}) {
+        static bool busTaken = false;
+        if (std::exchange(busTaken, true)) {
+            m_why = "the system bus was chosen by an earlier test of this process";
+            return;
+        }
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address")});
+        if (!m_daemon.waitForStarted(5000)) {
+            m_why = "dbus-daemon is not available";
+            return;
+        }
+        QDeadlineTimer deadline(5000);
+        while (!m_daemon.canReadLine() && !deadline.hasExpired()) m_daemon.waitForReadyRead(100);
+        const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+        const QString script = hvtest::sourceDir() + "/tests/support/system_bus_standin.py";
+        m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_service.start(QStringLiteral("/usr/bin/python3"), QStringList{script, address} + flags);
+        if (!m_service.waitForStarted(5000) || !readLine(QStringLiteral("ready"), 10000)) {
+            m_why = "the stand-in did not start (python3-dbus, python3-gi)";
+            return;
+        }
+        m_ready = true;
+    }
+    ~StandIn() {
+        if (m_service.state() != QProcess::NotRunning) {
+            m_service.write("quit\n");
+            if (!m_service.waitForFinished(2000)) m_service.kill();
+            m_service.waitForFinished(2000);
+        }
+        m_daemon.kill();
+        m_daemon.waitForFinished(2000);
+    }
+    bool ready() const { return m_ready; }
+    const char* why() const { return m_why; }
+
+    // Sends a command and waits until the stand-in has sent its signals.
+    bool say(const char* command) {
+        m_service.write(QByteArray(command) + '\n');
+        return readLine(QStringLiteral("ok ") + QLatin1String(command), 5000);
+    }
+
+private:
+    bool readLine(const QString& want, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            while (m_service.canReadLine()) {
+                if (QString::fromUtf8(m_service.readLine()).trimmed() == want) return true;
+            }
+            m_service.waitForReadyRead(50);
+        }
+        return false;
+    }
+
+    QProcess m_daemon;
+    QProcess m_service;
+    bool m_ready = false;
+    const char* m_why = "";
+};
+
+// What the watch said, in order.
+struct Heard {
+    explicit Heard(NetworkWatch& watch) {
+        QObject::connect(&watch, &NetworkWatch::downChanged,
+                         [this](bool down) { said.push_back(down); });
+    }
+    std::vector<bool> said;
+};
+
+Reachability reachability() {
+    const QNetworkInformation* info = QNetworkInformation::instance();
+    return info ? info->reachability() : Reachability::Unknown;
+}
+
+TEST(NetworkWatch, FollowsNetworkManagerAndLogindOnTheSystemBus) {
+    StandIn standIn;
+    if (!standIn.ready()) GTEST_SKIP() << standIn.why();
+    NetworkWatch watch;
+    Heard heard(watch);
+    watch.start();
+    ASSERT_TRUE(watch.watchesNetwork());
+    ASSERT_TRUE(watch.watchesSleep());
+    EXPECT_FALSE(watch.down());
+
+    // Each step: the stand-in's command, and what the watch says after it.
+    struct Step {
+        const char* command;
+        bool down;
+        Reachability seen;  // what Qt's backend reads from the stand-in by then
+    };
+    const Step steps[] = {
+        {"disconnected", true, Reachability::Disconnected},
+        {"connected", false, Reachability::Online},
+        {"local", true, Reachability::Local},
+        {"site", false, Reachability::Site},
+        // Unknown (connecting) changes nothing: still online.
+        {"connecting", false, Reachability::Unknown},
+        {"connected", false, Reachability::Online},
+        {"sleep", true, Reachability::Online},
+        // NetworkManager never slept: the wake is the end of it.
+        {"wake", false, Reachability::Online},
+        {"sleep", true, Reachability::Online},
+        {"asleep", true, Reachability::Unknown},
+        // It slept with the system and has not said yet where the network stands.
+        {"wake", true, Reachability::Unknown},
+        {"connecting", true, Reachability::Unknown},
+        {"connected", false, Reachability::Online},
+        // Woken into no network: down until it is back.
+        {"sleep", true, Reachability::Online},
+        {"disconnected", true, Reachability::Disconnected},
+        {"wake", true, Reachability::Disconnected},
+        {"connected", false, Reachability::Online},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(standIn.say(step.command)) << step.command;
+        EXPECT_TRUE(waitFor([&] { return reachability() == step.seen; })) << step.command;
+        EXPECT_TRUE(waitFor([&] { return watch.down() == step.down; })) << step.command;
+    }
+    // Every turn said once, nothing between: no flicker on Unknown or on a wake into no network.
+    const std::vector<bool> expected{true,  false, true,  false, true,
+                                     false, true,  false, true,  false};
+    EXPECT_EQ(heard.said, expected);
+
+    watch.stop();
+    EXPECT_FALSE(watch.watching());
+    ASSERT_TRUE(standIn.say("disconnected"));
+    EXPECT_TRUE(waitFor([&] { return reachability() == Reachability::Disconnected; }));
+    EXPECT_FALSE(watch.down());
+}
+
+TEST(NetworkWatch, WithoutNetworkManagerOrLogindNothingChangesAndOneLineSaysSo) {
+    StandIn standIn({QStringLiteral("--no-nm"), QStringLiteral("--no-logind")});
+    if (!standIn.ready()) GTEST_SKIP() << standIn.why();
+    NetworkWatch watch;
+    Heard heard(watch);
+    testing::internal::CaptureStderr();
+    watch.start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(watch.watchesNetwork());
+    EXPECT_FALSE(watch.watchesSleep());
+    EXPECT_FALSE(watch.down());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("WatchNetwork"), std::string::npos) << err;
+    EXPECT_TRUE(heard.said.empty());
+}
+
+TEST(NetworkWatch, LogindAloneTellsSleepAndWake) {
+    StandIn standIn({QStringLiteral("--no-nm")});
+    if (!standIn.ready()) GTEST_SKIP() << standIn.why();
+    NetworkWatch watch;
+    Heard heard(watch);
+    testing::internal::CaptureStderr();
+    watch.start();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(watch.watchesNetwork());
+    ASSERT_TRUE(watch.watchesSleep());
+    ASSERT_TRUE(standIn.say("sleep"));
+    EXPECT_TRUE(waitFor([&] { return watch.down(); }));
+    // Nothing tells of the network: the wake ends it at once.
+    ASSERT_TRUE(standIn.say("wake"));
+    EXPECT_TRUE(waitFor([&] { return !watch.down(); }));
+    EXPECT_EQ(heard.said, (std::vector<bool>{true, false}));
+}
+
+}  // namespace
