@@ -131,6 +131,7 @@ MainWindow::MainWindow(Options options)
     Monitor::Options monitorOptions;
     monitorOptions.executablePath = m_exePath;
     monitorOptions.probes = std::move(options.probes);
+    monitorOptions.watchNetwork = true;
     m_monitor = std::make_unique<Monitor>(std::move(monitorOptions));
     connectMonitor();
 }
