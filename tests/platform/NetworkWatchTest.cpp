@@ -168,6 +168,12 @@ TEST(NetworkWatch, FollowsNetworkManagerAndLogindOnTheSystemBus) {
     for (const Step& step : steps) {
         ASSERT_TRUE(standIn.say(step.command)) << step.command;
         EXPECT_TRUE(waitFor([&] { return reachability() == step.seen; })) << step.command;
+        // A sleep or wake changes no reachability: the watch must have heard it itself.
+        const QByteArray command(step.command);
+        if (command == "sleep" || command == "wake") {
+            EXPECT_TRUE(waitFor([&] { return watch.asleep() == (command == "sleep"); }))
+                << step.command;
+        }
         EXPECT_TRUE(waitFor([&] { return watch.down() == step.down; })) << step.command;
     }
     // Every turn said once, nothing between: no flicker on Unknown or on a wake into no network.
