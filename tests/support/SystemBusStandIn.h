@@ -17,6 +17,12 @@ namespace hvtest {
 class SystemBusStandIn {
 public:
     explicit SystemBusStandIn(const QStringList& flags = {}) {
+#if defined(__SANITIZE_THREAD__)
+        // Qt's D-Bus thread hands every call and signal over under locks that wait on futexes
+        // ThreadSanitizer cannot see in an uninstrumented Qt: each hand-over reads as a race.
+        m_why = "not under ThreadSanitizer: Qt's own D-Bus thread hand-overs are invisible to it";
+        return;
+#endif
         static bool busTaken = false;
         if (std::exchange(busTaken, true)) {
             m_why = "the system bus was chosen by an earlier test of this process";
