@@ -559,7 +559,7 @@ void CheckCycle::settlePendingLost(std::uint64_t generation) {
 }
 
 void CheckCycle::showSummary(std::uint64_t generation) {
-    settleNetworkDown();
+    settleNetworkDown(generation);
     settlePendingLost(generation);
     PassReport pass = std::exchange(m_report, {});
     // Lost hosts settled at the summary come after the others: list order again.
@@ -622,11 +622,14 @@ void CheckCycle::turnUnreachableOffline(int index) {
     ++m_report.offlineUnreachable;
 }
 
-void CheckCycle::settleNetworkDown() {
+void CheckCycle::settleNetworkDown(std::uint64_t generation) {
     if (networkDown()) {
         // Held back for this summary while the network was watched: not one of them is news.
+        // After a rebuild their indices name the old list, whose hosts start afresh anyway.
         const QList<PendingLost> pending = std::exchange(m_report.pendingLost, {});
-        for (const PendingLost& p : pending) turnUnreachableOffline(p.index);
+        if (m_hosts.generation() == generation) {
+            for (const PendingLost& p : pending) turnUnreachableOffline(p.index);
+        }
         const int count = m_report.offlineUnreachable;
         if (count > 0 && !m_networkLostSaid) {
             m_networkLostSaid = true;

@@ -230,7 +230,7 @@ private:
     // Summary, before settlePendingLost: pending lost hosts of a pass that ended while the network
     // is down turn unreachable, the network's loss is said once, and a gate held for the pass
     // opens.
-    void settleNetworkDown();
+    void settleNetworkDown(std::uint64_t generation);
     // The network is back and no pass predates it: counts start again, the return is logged.
     void openNetworkGate();
 

@@ -170,6 +170,25 @@ TEST_P(OfflineHosts, WatchedLostHostsWaitForThePassEnd) {
     EXPECT_EQ(sink.reports.last(), "Lost hosts:\r\n  Mail\r\n  Web\r\n  Files\r\n\r\n");
 }
 
+// Lost hosts held back for the summary of a pass that a rebuild cut short name the old list:
+// the new list's hosts at those places are left alone, and nothing is said.
+TEST_P(OfflineHosts, HeldBackLostHostsOfARebuiltListAreLeftAlone) {
+    thread.setNetworkWatched(true);
+    hosts.rebuildFromLines({"Mail :  10.0.0.2", "Web :  10.0.0.1"});
+    answer({{"10.0.0.1", Answer::Up}, {"10.0.0.2", Answer::Up}});
+    runPass();
+    answer({{"10.0.0.2", Answer::Down}, {"10.0.0.1", Answer::Hold}});
+    const int before = passes.load();
+    thread.resume();
+    ASSERT_TRUE(hvtest::pumpUntil([&] { return probes.isHeld() && images()[0] == kDown; }));
+    thread.setNetworkDown(true);
+    hosts.rebuildFromLines({"New :  10.0.0.7", "Web :  10.0.0.1"});
+    probes.release();
+    ASSERT_TRUE(hvtest::pumpUntil([&] { return passes.load() > before && thread.isSuspended(); }));
+    EXPECT_EQ(sink.lines.size(), 2);
+    EXPECT_EQ(images(), (std::vector<int>{kDown, kUp}));
+}
+
 INSTANTIATE_TEST_SUITE_P(ParallelChecks, OfflineHosts, ::testing::Values(1, 3));
 
 }  // namespace
