@@ -8,16 +8,16 @@ namespace {
 
 using hvtest::Answer;
 
-const QString kAppeared = QStringLiteral("14:05:09. Host appeared: ");
-const QString kLost = QStringLiteral("14:05:09. Host lost: ");
-const QString kNetworkLost = QStringLiteral("Network lost, %1 hosts unreachable");
-const QString kNetworkBack = QStringLiteral("14:05:09. Network back");
-constexpr int kUp = hv::kImageAnswered;
-constexpr int kDown = hv::kImageNotAnswering;
-constexpr int kOff = hv::kImageUnreachable;
+const QString kAppearedLine = QStringLiteral("14:05:09. Host appeared: ");
+const QString kLostLine = QStringLiteral("14:05:09. Host lost: ");
+const QString kNetworkLostText = QStringLiteral("Network lost, %1 hosts unreachable");
+const QString kNetworkBackLine = QStringLiteral("14:05:09. Network back");
+constexpr int kImgUp = hv::kImageAnswered;
+constexpr int kImgDown = hv::kImageNotAnswering;
+constexpr int kImgOff = hv::kImageUnreachable;
 
-QString networkLost(int n) {
-    return n == 1 ? QStringLiteral("Network lost, 1 host unreachable") : kNetworkLost.arg(n);
+QString networkLostText(int n) {
+    return n == 1 ? QStringLiteral("Network lost, 1 host unreachable") : kNetworkLostText.arg(n);
 }
 
 // Parameter: [CheckParams] ParallelChecks (1: one after another, 3: on workers).
@@ -55,39 +55,39 @@ TEST_P(OfflineHosts, HostsLostWhileOfflineAreOneLineAndShowUnreachable) {
     // Files was lost before the network went: it stays lost and is not counted.
     answer({{"10.0.0.3", Answer::Down}});
     runPass();
-    ASSERT_EQ(sink.lines.mid(3), QStringList({kLost + "Files"}));
+    ASSERT_EQ(sink.lines.mid(3), QStringList({kLostLine + "Files"}));
 
     thread.setNetworkDown(true);
     answer({{"10.0.0.1", Answer::Down}, {"10.0.0.2", Answer::Down}});
     runPass();
-    EXPECT_EQ(sink.lines.mid(4), QStringList({"14:05:09. " + networkLost(2)}));
-    EXPECT_EQ(images(), (std::vector<int>{kOff, kOff, kDown}));
+    EXPECT_EQ(sink.lines.mid(4), QStringList({"14:05:09. " + networkLostText(2)}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgOff, kImgOff, kImgDown}));
     ASSERT_EQ(sink.reports.size(), 3);
-    EXPECT_EQ(sink.reports.last(), networkLost(2) + "\r\n\r\n");
-    EXPECT_EQ(sink.titles.last(), networkLost(2) + " / ");
+    EXPECT_EQ(sink.reports.last(), networkLostText(2) + "\r\n\r\n");
+    EXPECT_EQ(sink.titles.last(), networkLostText(2) + " / ");
 
     // Staying offline says nothing more.
     runPass();
     runPass();
     EXPECT_EQ(sink.lines.size(), 5);
     EXPECT_EQ(sink.reports.size(), 3);
-    EXPECT_EQ(images(), (std::vector<int>{kOff, kOff, kDown}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgOff, kImgOff, kImgDown}));
 
     // Back: Web answers and returns silently; Mail still does not and is lost now (LostAfter
     // 1); Files appears as any lost host does.
     thread.setNetworkDown(false);
-    EXPECT_EQ(sink.lines.mid(5), QStringList({kNetworkBack}));
+    EXPECT_EQ(sink.lines.mid(5), QStringList({kNetworkBackLine}));
     answer({{"10.0.0.1", Answer::Up}, {"10.0.0.3", Answer::Up}});
     runPass();
-    EXPECT_EQ(sink.lines.mid(6), QStringList({kLost + "Mail", kAppeared + "Files"}));
+    EXPECT_EQ(sink.lines.mid(6), QStringList({kLostLine + "Mail", kAppearedLine + "Files"}));
     EXPECT_EQ(sink.reports.last(), "Lost hosts:\r\n  Mail\r\n\r\nAppeared hosts:\r\n  Files");
-    EXPECT_EQ(images(), (std::vector<int>{kUp, kDown, kUp}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgUp, kImgDown, kImgUp}));
 
     // Offline again later: the loss is said again, once.
     thread.setNetworkDown(true);
     answer({{"10.0.0.1", Answer::Down}});
     runPass();
-    EXPECT_EQ(sink.lines.mid(8), QStringList({"14:05:09. " + networkLost(1)}));
+    EXPECT_EQ(sink.lines.mid(8), QStringList({"14:05:09. " + networkLostText(1)}));
 }
 
 // The failures counted while offline say nothing about the hosts: once back, a host is lost
@@ -101,10 +101,10 @@ TEST_P(OfflineHosts, LostAfterCountsFromTheReturn) {
     runPass();
     // Not yet lost: nothing shows, as ever before the third pass.
     EXPECT_EQ(sink.lines.size(), 3);
-    EXPECT_EQ(images(), (std::vector<int>{kUp, kUp, kUp}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgUp, kImgUp, kImgUp}));
     runPass();
-    EXPECT_EQ(sink.lines.mid(3), QStringList({"14:05:09. " + networkLost(3)}));
-    EXPECT_EQ(images(), (std::vector<int>{kOff, kOff, kOff}));
+    EXPECT_EQ(sink.lines.mid(3), QStringList({"14:05:09. " + networkLostText(3)}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgOff, kImgOff, kImgOff}));
     // Two more failing passes offline.
     runPass();
     runPass();
@@ -113,11 +113,11 @@ TEST_P(OfflineHosts, LostAfterCountsFromTheReturn) {
     answer({{"10.0.0.2", Answer::Up}});
     runPass();
     runPass();
-    EXPECT_EQ(sink.lines.mid(4), QStringList({kNetworkBack}));
-    EXPECT_EQ(images(), (std::vector<int>{kOff, kUp, kOff}));
+    EXPECT_EQ(sink.lines.mid(4), QStringList({kNetworkBackLine}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgOff, kImgUp, kImgOff}));
     runPass();
-    EXPECT_EQ(sink.lines.mid(5), QStringList({kLost + "Web", kLost + "Files"}));
-    EXPECT_EQ(images(), (std::vector<int>{kDown, kUp, kDown}));
+    EXPECT_EQ(sink.lines.mid(5), QStringList({kLostLine + "Web", kLostLine + "Files"}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgDown, kImgUp, kImgDown}));
 }
 
 // A pass under way when the network returns may have checked its hosts before: it still
@@ -136,11 +136,12 @@ TEST_P(OfflineHosts, APassUnderWayAtTheReturnStillCountsAsOffline) {
     probes.release();
     ASSERT_TRUE(hvtest::pumpUntil([&] { return passes.load() > before && thread.isSuspended(); }));
     EXPECT_FALSE(thread.networkDown());
-    EXPECT_EQ(sink.lines.mid(2), QStringList({"14:05:09. " + networkLost(1), kNetworkBack}));
-    EXPECT_EQ(images(), (std::vector<int>{kUp, kOff}));
+    EXPECT_EQ(sink.lines.mid(2),
+              QStringList({"14:05:09. " + networkLostText(1), kNetworkBackLine}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgUp, kImgOff}));
     answer({{"10.0.0.1", Answer::Up}});
     runPass();
-    EXPECT_EQ(sink.lines.mid(4), QStringList({kLost + "Mail"}));
+    EXPECT_EQ(sink.lines.mid(4), QStringList({kLostLine + "Mail"}));
 }
 
 // While watched, lost hosts wait for the pass's end: a network lost during the pass silences
@@ -153,20 +154,20 @@ TEST_P(OfflineHosts, WatchedLostHostsWaitForThePassEnd) {
     answer({{"10.0.0.2", Answer::Down}, {"10.0.0.1", Answer::Hold}});
     const int before = passes.load();
     thread.resume();
-    ASSERT_TRUE(hvtest::pumpUntil([&] { return probes.isHeld() && images()[0] == kDown; }));
+    ASSERT_TRUE(hvtest::pumpUntil([&] { return probes.isHeld() && images()[0] == kImgDown; }));
     EXPECT_EQ(sink.lines.size(), 3);
     thread.setNetworkDown(true);
     probes.release();
     ASSERT_TRUE(hvtest::pumpUntil([&] { return passes.load() > before && thread.isSuspended(); }));
-    EXPECT_EQ(sink.lines.mid(3), QStringList({"14:05:09. " + networkLost(1)}));
-    EXPECT_EQ(images(), (std::vector<int>{kOff, kUp, kUp}));
+    EXPECT_EQ(sink.lines.mid(3), QStringList({"14:05:09. " + networkLostText(1)}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgOff, kImgUp, kImgUp}));
 
     // Online and watched, losses read as without the watch.
     thread.setNetworkDown(false);
     answer({{"10.0.0.1", Answer::Down}, {"10.0.0.3", Answer::Down}});
     runPass();
-    EXPECT_EQ(sink.lines.mid(4),
-              QStringList({kNetworkBack, kLost + "Mail", kLost + "Web", kLost + "Files"}));
+    EXPECT_EQ(sink.lines.mid(4), QStringList({kNetworkBackLine, kLostLine + "Mail",
+                                              kLostLine + "Web", kLostLine + "Files"}));
     EXPECT_EQ(sink.reports.last(), "Lost hosts:\r\n  Mail\r\n  Web\r\n  Files\r\n\r\n");
 }
 
@@ -180,13 +181,13 @@ TEST_P(OfflineHosts, HeldBackLostHostsOfARebuiltListAreLeftAlone) {
     answer({{"10.0.0.2", Answer::Down}, {"10.0.0.1", Answer::Hold}});
     const int before = passes.load();
     thread.resume();
-    ASSERT_TRUE(hvtest::pumpUntil([&] { return probes.isHeld() && images()[0] == kDown; }));
+    ASSERT_TRUE(hvtest::pumpUntil([&] { return probes.isHeld() && images()[0] == kImgDown; }));
     thread.setNetworkDown(true);
     hosts.rebuildFromLines({"New :  10.0.0.7", "Web :  10.0.0.1"});
     probes.release();
     ASSERT_TRUE(hvtest::pumpUntil([&] { return passes.load() > before && thread.isSuspended(); }));
     EXPECT_EQ(sink.lines.size(), 2);
-    EXPECT_EQ(images(), (std::vector<int>{kDown, kUp}));
+    EXPECT_EQ(images(), (std::vector<int>{kImgDown, kImgUp}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ParallelChecks, OfflineHosts, ::testing::Values(1, 3));

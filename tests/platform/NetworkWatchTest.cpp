@@ -39,7 +39,7 @@ TEST(NetworkWatch, ReachabilityTellsOfflineOnlineOrNothing) {
         EXPECT_EQ(NetworkWatch::offlineFor(c.reachability), c.offline) << int(c.reachability);
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitForWatch(const std::function<bool()>& done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -47,15 +47,15 @@ bool waitFor(const std::function<bool()>& done, int ms = 5000) {
 }
 
 // What the watch said, in order.
-struct Heard {
-    explicit Heard(NetworkWatch& watch) {
+struct HeardDown {
+    explicit HeardDown(NetworkWatch& watch) {
         QObject::connect(&watch, &NetworkWatch::downChanged,
                          [this](bool down) { said.push_back(down); });
     }
     std::vector<bool> said;
 };
 
-Reachability reachability() {
+Reachability currentReachability() {
     const QNetworkInformation* info = QNetworkInformation::instance();
     return info ? info->reachability() : Reachability::Unknown;
 }
@@ -64,7 +64,7 @@ TEST(NetworkWatch, FollowsNetworkManagerAndLogindOnTheSystemBus) {
     hvtest::SystemBusStandIn standIn;
     if (!standIn.ready()) GTEST_SKIP() << standIn.why();
     NetworkWatch watch;
-    Heard heard(watch);
+    HeardDown heard(watch);
     watch.start();
     ASSERT_TRUE(watch.watchesNetwork());
     ASSERT_TRUE(watch.watchesSleep());
@@ -101,14 +101,15 @@ TEST(NetworkWatch, FollowsNetworkManagerAndLogindOnTheSystemBus) {
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(standIn.say(step.command)) << step.command;
-        EXPECT_TRUE(waitFor([&] { return reachability() == step.seen; })) << step.command;
+        EXPECT_TRUE(waitForWatch([&] { return currentReachability() == step.seen; }))
+            << step.command;
         // A sleep or wake changes no reachability: the watch must have heard it itself.
         const QByteArray command(step.command);
         if (command == "sleep" || command == "wake") {
-            EXPECT_TRUE(waitFor([&] { return watch.asleep() == (command == "sleep"); }))
+            EXPECT_TRUE(waitForWatch([&] { return watch.asleep() == (command == "sleep"); }))
                 << step.command;
         }
-        EXPECT_TRUE(waitFor([&] { return watch.down() == step.down; })) << step.command;
+        EXPECT_TRUE(waitForWatch([&] { return watch.down() == step.down; })) << step.command;
     }
     // Every turn said once, nothing between: no flicker on Unknown or on a wake into no network.
     const std::vector<bool> expected{true,  false, true,  false, true,
@@ -118,7 +119,7 @@ TEST(NetworkWatch, FollowsNetworkManagerAndLogindOnTheSystemBus) {
     watch.stop();
     EXPECT_FALSE(watch.watching());
     ASSERT_TRUE(standIn.say("disconnected"));
-    EXPECT_TRUE(waitFor([&] { return reachability() == Reachability::Disconnected; }));
+    EXPECT_TRUE(waitForWatch([&] { return currentReachability() == Reachability::Disconnected; }));
     EXPECT_FALSE(watch.down());
 }
 
@@ -126,7 +127,7 @@ TEST(NetworkWatch, WithoutNetworkManagerOrLogindNothingChangesAndOneLineSaysSo) 
     hvtest::SystemBusStandIn standIn({QStringLiteral("--no-nm"), QStringLiteral("--no-logind")});
     if (!standIn.ready()) GTEST_SKIP() << standIn.why();
     NetworkWatch watch;
-    Heard heard(watch);
+    HeardDown heard(watch);
     testing::internal::CaptureStderr();
     watch.start();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -142,7 +143,7 @@ TEST(NetworkWatch, LogindAloneTellsSleepAndWake) {
     hvtest::SystemBusStandIn standIn({QStringLiteral("--no-nm")});
     if (!standIn.ready()) GTEST_SKIP() << standIn.why();
     NetworkWatch watch;
-    Heard heard(watch);
+    HeardDown heard(watch);
     testing::internal::CaptureStderr();
     watch.start();
     const std::string err = testing::internal::GetCapturedStderr();
@@ -150,10 +151,10 @@ TEST(NetworkWatch, LogindAloneTellsSleepAndWake) {
     EXPECT_FALSE(watch.watchesNetwork());
     ASSERT_TRUE(watch.watchesSleep());
     ASSERT_TRUE(standIn.say("sleep"));
-    EXPECT_TRUE(waitFor([&] { return watch.down(); }));
+    EXPECT_TRUE(waitForWatch([&] { return watch.down(); }));
     // Nothing tells of the network: the wake ends it at once.
     ASSERT_TRUE(standIn.say("wake"));
-    EXPECT_TRUE(waitFor([&] { return !watch.down(); }));
+    EXPECT_TRUE(waitForWatch([&] { return !watch.down(); }));
     EXPECT_EQ(heard.said, (std::vector<bool>{true, false}));
 }
 
