@@ -1,5 +1,6 @@
-// Metrics for 3000 hosts: how long a scrape of GET /metrics takes, what taking and publishing a
-// snapshot costs the main thread, and how late the main thread's timers run while a client
+// Metrics for 3000 hosts: how long a scrape of GET /metrics takes (of a new snapshot, whose
+// text it renders, and of one already rendered), what taking and publishing a snapshot costs
+// the main thread, and how late the main thread's timers run while a client
 // scrapes without pause, against the same run without scrapes.
 //
 //   cmake --build build --target hv_metrics_bench && build/bench/hv_metrics_bench [HOSTS [SECONDS]]
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "hosts/HostList.h"
+#include "metrics/Exposition.h"
 #include "metrics/MetricsServer.h"
 
 namespace {
@@ -129,17 +131,27 @@ int main(int argc, char** argv) {
                     r.max);
     }
 
-    // Scrapes one after another, on their own.
-    std::vector<double> scrapeMs;
+    // Scrapes one after another, on their own: each of a snapshot published just before it
+    // (the scrape renders its text), then all of one snapshot (rendered by the first).
+    std::vector<double> scrapeMs, cachedMs;
     std::size_t bytes = 0;
     for (int i = 0; i < 50; ++i) {
+        server.publish(
+            std::make_shared<const hv::MetricsSnapshot>(hv::snapshotOf(list, true, 1.5)));
         const auto t0 = Clock::now();
         bytes = scrape(server.port());
         scrapeMs.push_back(ms(Clock::now() - t0));
     }
-    const Stats s = stats(scrapeMs);
+    for (int i = 0; i < 50; ++i) {
+        const auto t0 = Clock::now();
+        scrape(server.port());
+        cachedMs.push_back(ms(Clock::now() - t0));
+    }
+    const Stats s = stats(scrapeMs), c = stats(cachedMs);
     std::printf("hosts %d, scrape %zu bytes: median %.2f ms, p95 %.2f ms, max %.2f ms\n", hosts,
                 bytes, s.median, s.p95, s.max);
+    std::printf("scrape of a snapshot already scraped: median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+                c.median, c.p95, c.max);
 
     // The main loop alone, then with a client scraping without pause.
     std::vector<double> publishQuiet, publishBusy;

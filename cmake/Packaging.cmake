@@ -55,7 +55,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/hostvane")
 # Dependencies come from the shared libraries the program links (dpkg-shlibdeps). Qt's
 # platform plugins are loaded, not linked: libqt6gui6 recommends qt6-qpa-plugins.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin")
+# libcanberra0 comes with its ALSA driver only; its PulseAudio one plays the reports' sounds
+# through the desktop's sound server (PulseAudio, or PipeWire's stand-in) directly.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin, libcanberra-pulse")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${HV_PKG}/postinst ${HV_PKG}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_STRIP_FILES TRUE)

@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <algorithm>
 #include <array>
-#include <cmath>
 
 #include "checking/RoundTripText.h"
 #include "lang/DesignedHeader.h"
@@ -121,13 +120,7 @@ const std::array<ColumnSpec, HostStateModel::ColumnCount> kColumns = {{
 }  // namespace
 
 QString HostStateModel::millisecondsText(double us, const QLocale& locale) {
-    const double ms = us / 1000.0;
-    QLocale plain = locale;
-    plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    // The decimals follow the rounded value, so 9.996 ms shows as "10.0", not "10.00".
-    if (std::round(ms * 100) / 100 < 10) return plain.toString(ms, 'f', 2);
-    if (std::round(ms * 10) / 10 < 100) return plain.toString(ms, 'f', 1);
-    return plain.toString(ms, 'f', 0);
+    return roundTripDisplayText(us, locale);
 }
 
 HostStateModel::HostStateModel(QObject* parent) : QAbstractTableModel(parent) {

@@ -7,7 +7,7 @@ namespace hv {
 
 namespace {
 
-const QString kIndent = QStringLiteral("  ");
+const QString kListIndent = QStringLiteral("  ");
 
 // "%1".."%9" of a message replaced in one sweep, so a translation may put them in any order
 // or leave one out (QString::arg would complain on stderr about a missing one).
@@ -90,10 +90,10 @@ QString OverallStatus::toolTip() const {
             break;
     }
     QStringList lines{fill(langMessage(QStringLiteral("TrayAnswering")), {answering, watched})};
-    for (qsizetype i = 0; i < lost.size() && i < kListedTitles; ++i) lines << kIndent + lost[i];
+    for (qsizetype i = 0; i < lost.size() && i < kListedTitles; ++i) lines << kListIndent + lost[i];
     if (lost.size() > kListedTitles)
-        lines << kIndent + fill(langMessage(QStringLiteral("TrayMore")),
-                                {int(lost.size()) - kListedTitles});
+        lines << kListIndent + fill(langMessage(QStringLiteral("TrayMore")),
+                                    {int(lost.size()) - kListedTitles});
     return lines.join(QLatin1Char('\n'));
 }
 

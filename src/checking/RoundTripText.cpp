@@ -1,6 +1,7 @@
 #include "checking/RoundTripText.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace hv {
 
@@ -17,13 +18,16 @@ QString roundTripMsText(std::int64_t roundTripUs) {
     return text;
 }
 
-QString roundTripDisplayText(std::int64_t roundTripUs, const QLocale& locale) {
+QString roundTripDisplayText(double roundTripUs, const QLocale& locale) {
     if (roundTripUs < 0) return {};
-    const int decimals = roundTripUs < 10'000 ? 2 : roundTripUs < 100'000 ? 1 : 0;
+    const double ms = roundTripUs / 1000.0;
+    const int decimals = std::round(ms * 100) / 100 < 10  ? 2
+                         : std::round(ms * 10) / 10 < 100 ? 1
+                                                          : 0;
     QLocale plain = locale;
     // 1234 ms reads as a number, not as a sum of money.
     plain.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return plain.toString(static_cast<double>(roundTripUs) / 1000.0, 'f', decimals);
+    return plain.toString(ms, 'f', decimals);
 }
 
 }  // namespace hv

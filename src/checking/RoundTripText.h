@@ -14,7 +14,8 @@ namespace hv {
 QString roundTripMsText(std::int64_t roundTripUs);
 
 // For tables: ms with 2 decimals below 10 ms, 1 below 100 ms and none above, in the locale's
-// own separator; empty for -1.
-QString roundTripDisplayText(std::int64_t roundTripUs, const QLocale& locale);
+// own separator; empty for a negative value (no answer). The decimals follow the rounded value,
+// so 9.996 ms shows as "10.0", not "10.00". Takes a fraction of a µs too (an average).
+QString roundTripDisplayText(double roundTripUs, const QLocale& locale);
 
 }  // namespace hv

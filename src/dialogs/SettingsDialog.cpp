@@ -244,6 +244,10 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     cbTrayStatus =
         named(new QCheckBox(QStringLiteral("Show the hosts' state on the tray icon"), gbView),
               "cbTrayStatus");
+    lbSound = named(new QLabel(QStringLiteral("Play a sound"), gbView), "lbSound");
+    cbSound = named(new QComboBox(gbView), "cbSound");
+    cbSound->addItems({QStringLiteral("never"), QStringLiteral("when a host is lost"),
+                       QStringLiteral("when a host is lost or appears")});
     {
         auto* lay = new QVBoxLayout(gbView);
         lay->addWidget(btnFontInPopUp);
@@ -252,6 +256,9 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
         lay->addWidget(cbPopUpStyle);
         lay->addSpacing(8);
         lay->addWidget(cbTrayStatus);
+        lay->addSpacing(8);
+        lay->addWidget(lbSound);
+        lay->addWidget(cbSound);
         lay->addStretch();
     }
     connect(btnFontInPopUp, &QPushButton::clicked, this, [this] { btnFontInPopUpClick(); });
@@ -319,6 +326,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
     lbKeepDays->setBuddy(seKeepDays);
     lbStatsMinutes->setBuddy(seStatsMinutes);
     lbPopUpStyle->setBuddy(cbPopUpStyle);
+    lbSound->setBuddy(cbSound);
     lbSelectLang->setBuddy(cbLang);
     pages->setCurrentIndex(0);
     m_chosenFont = fontDialog->currentFont();
@@ -414,6 +422,8 @@ void SettingsDialog::updateAccessibleNames() {
     cbPopUpStyle->view()->setAccessibleName(plain(lbPopUpStyle->text()));
     cbTrayStatus->setAccessibleName(plain(cbTrayStatus->text()));
     cbWatchNetwork->setAccessibleName(plain(cbWatchNetwork->text()));
+    cbSound->setAccessibleName(plain(lbSound->text()));
+    cbSound->view()->setAccessibleName(plain(lbSound->text()));
     edMetricsListen->setAccessibleName(plain(lbMetricsListen->text()));
     cbLang->setAccessibleName(plain(lbSelectLang->text()));
     // The combo box's own field and list are announced by the label too.

@@ -85,6 +85,8 @@ public:
     QLabel* lbPopUpStyle = nullptr;
     QComboBox* cbPopUpStyle = nullptr;  // line n: [View] PopUpStyle n
     QCheckBox* cbTrayStatus = nullptr;  // [View] TrayStatus
+    QLabel* lbSound = nullptr;
+    QComboBox* cbSound = nullptr;  // line n: [View] Sound n
     QFontDialog* fontDialog = nullptr;
     // The colour that goes with fontDialog's font (the font dialog itself has none).
     QColor fontDialogColor = Qt::black;

@@ -116,6 +116,7 @@ const std::vector<SettingsKey>& settingsKeys() {
         row(kView, "FontName", Text, QStringLiteral("MS Sans Serif"), kUnbounded, kAlways, "", [](auto& s) -> auto& { return s.font.name; }),
         row(kView, "PopUpStyle", Integer, 0, {0, 2}, kWhenSet, "cbPopUpStyle", [](auto& s) -> auto& { return s.popUpStyle; }),
         row(kView, "TrayStatus", Integer, 0, {0, 1}, kWhenSet, "cbTrayStatus", [](auto& s) -> auto& { return s.trayStatus; }),
+        row(kView, "Sound", Integer, 0, {0, 2}, kWhenSet, "cbSound", [](auto& s) -> auto& { return s.sound; }),
         row(kCheckParams, "CheckPeriod", Integer, 60000, kUnbounded, kAlways, "seCheckPeriod", [](auto& s) -> auto& { return s.checkPeriod; }),
         row(kCheckParams, "PopUpInterval", Integer, 5000, kUnbounded, kAlways, "sePopUpInt", [](auto& s) -> auto& { return s.popUpInterval; }),
         row(kCheckParams, "ParallelChecks", Integer, 1, {1, 256}, kWhenSet, "seParallelChecks", [](auto& s) -> auto& { return s.parallelChecks; }),

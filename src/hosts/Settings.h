@@ -47,6 +47,7 @@ struct Settings {
     int statsMinutes{};  // the state table's statistics cover this many minutes
     // 1: no host is reported lost one by one while this computer is off the network or asleep
     int watchNetwork{};
+    int sound{};  // [View] Sound: 0 silent, 1 a sound on lost, 2 on lost and appeared
     bool operator==(const Settings&) const = default;
 };
 

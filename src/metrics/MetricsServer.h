@@ -1,14 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "metrics/MetricsSnapshot.h"
 
-namespace prometheus {
-class Exposer;
-}
+struct mg_context;
 
 namespace hv {
 
@@ -24,9 +23,10 @@ struct ListenAddress {
 // Nothing and a one-line reason when the text is no such address.
 std::optional<ListenAddress> parseListenAddress(const QString& text, QString* error = nullptr);
 
-// GET /metrics on one address, served by worker threads of the HTTP server: a scrape renders
-// the snapshot published last and never waits for the main thread or the check cycle. Every
-// other path gets 404. A request costs only its own connection: at most `threads`
+// GET /metrics on one address, served by worker threads of the HTTP server (civetweb): a scrape
+// sends the text of the snapshot published last, rendered once by the first scrape that wants
+// it and shared by the scrapes after it, and never waits for the main thread or the check
+// cycle. Every other path gets 404. A request costs only its own connection: at most `threads`
 // connections are served at once (more wait in the listen queue), a request line and headers
 // longer than `maxRequestBytes` are refused, and one that is not complete within
 // `requestTimeoutMs` is dropped.
@@ -44,8 +44,9 @@ public:
     // one-line reason when the address is malformed or cannot be bound.
     explicit MetricsServer(const QString& listen);
     MetricsServer(const QString& listen, const Limits& limits);
-    // Stops serving in the background: returns at once, the address is released within about
-    // 2 s.
+    // Stops serving and waits for the HTTP server's threads, so none outlives the server: the
+    // address is free again when it returns. Usually a few milliseconds; a client in the middle
+    // of sending a request can hold it up to the server's 2 s poll.
     ~MetricsServer();
     MetricsServer(const MetricsServer&) = delete;
     MetricsServer& operator=(const MetricsServer&) = delete;
@@ -56,12 +57,15 @@ public:
     void publish(std::shared_ptr<const MetricsSnapshot> snapshot);
     // What the following scrapes render.
     std::shared_ptr<const MetricsSnapshot> published() const;
+    // How many snapshots' texts the scrapes have rendered so far (each at most once).
+    std::uint64_t renderedTexts() const;
 
     class Source;
 
 private:
     std::shared_ptr<Source> m_source;
-    std::unique_ptr<prometheus::Exposer> m_exposer;
+    mg_context* m_context = nullptr;
+    ListenAddress m_address;
     int m_port = 0;
 };
 

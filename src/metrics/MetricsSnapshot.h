@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-namespace prometheus {
-struct MetricFamily;
-}
-
 namespace hv {
 
 class HostList;
@@ -35,18 +31,14 @@ struct MetricsSnapshot {
     double passSeconds = 0;  // the last finished pass; 0 before the first
     bool checking = false;   // the monitor is started
     QString version;
+    // The states every host has a series for (1 for its own, 0 for the others), in this
+    // order; a state a host is in that is not listed is added after them.
+    std::vector<std::string> states = {"up", "lost", "unreachable"};
 
     bool operator==(const MetricsSnapshot&) const = default;
 };
 
 // The host list as it is now. Main thread (the figures are read under the list's lock).
 MetricsSnapshot snapshotOf(const HostList& hosts, bool checking, double passSeconds);
-
-// The snapshot as metric families, in the order they are exposed. Label values are UTF-8.
-std::vector<prometheus::MetricFamily> metricFamilies(const MetricsSnapshot& snapshot);
-
-// The text exposition format 0.0.4 of metricFamilies(snapshot): what GET /metrics serves and
-// --once --format=prometheus prints.
-std::string expositionText(const MetricsSnapshot& snapshot);
 
 }  // namespace hv

@@ -29,7 +29,8 @@ Monitor::Monitor(Options options, QObject* parent)
       m_timeFormat(TimeFormat::fromLocale(QLocale::system())),
       m_historyClock(std::move(options.historyClock)),
       m_keepHistory(options.keepHistory),
-      m_watchNetworkAllowed(options.watchNetwork) {
+      m_watchNetworkAllowed(options.watchNetwork),
+      m_sound(std::move(options.sound)) {
     // Created enabled with 3000 ms; the settings give the check period.
     m_trmAsk = new AskTimer(3000, true, this);
     m_trmAsk->setObjectName(QStringLiteral("trmAsk"));
@@ -339,6 +340,12 @@ void Monitor::appendLogLine(const QString& line) { emit logLine(line); }
 void Monitor::showReport(const QString& report) { m_report = report; }
 
 void Monitor::reportTitles(const QStringList& lost, const QStringList& appeared) {
+    // One sound for the whole report, started before the views take their time over it.
+    if (m_sound) {
+        if (const char* event =
+                soundEventFor(m_settings.sound, !lost.isEmpty(), !appeared.isEmpty()))
+            m_sound->play(event);
+    }
     emit reportReady(std::exchange(m_report, {}), lost, appeared);
 }
 

@@ -19,6 +19,7 @@
 #include "hosts/HostList.h"
 #include "hosts/Settings.h"
 #include "metrics/MetricsSnapshot.h"
+#include "platform/SoundPlayer.h"
 #include "platform/TimeFormat.h"
 
 namespace hv {
@@ -48,6 +49,8 @@ public:
         // True: [CheckParams] WatchNetwork=1 watches this computer's network and sleep (the tray
         // program; a single pass has nothing to wait for).
         bool watchNetwork = false;
+        // Plays a pass's report as [View] Sound says; none: every report is silent.
+        std::shared_ptr<SoundPlayer> sound;
     };
 
     // Creates the check cycle, suspended, and the check timer "trmAsk" (enabled, 3000 ms until
@@ -207,6 +210,7 @@ private:
     bool m_watchNetworkAllowed = false;
     std::unique_ptr<NetworkWatch> m_networkWatch;
     std::unique_ptr<CheckCycle> m_cycle;
+    std::shared_ptr<SoundPlayer> m_sound;
 };
 
 }  // namespace hv

@@ -25,6 +25,7 @@
 #include "once/HistoryCommand.h"
 
 #include "lang/Languages.h"
+#include "metrics/Exposition.h"
 #include "metrics/MetricsSnapshot.h"
 #include "monitor/Monitor.h"
 #include "platform/ProgramFiles.h"

@@ -26,6 +26,7 @@
 #include "platform/DesktopNotifications.h"
 #include "platform/ProgramFiles.h"
 #include "shell/OwnerDrawItem.h"
+#include "sound/CanberraSoundPlayer.h"
 #include "views/AboutWindow.h"
 #include "views/ImageList.h"
 #include "views/LogWindow.h"
@@ -132,6 +133,9 @@ MainWindow::MainWindow(Options options)
     monitorOptions.executablePath = m_exePath;
     monitorOptions.probes = std::move(options.probes);
     monitorOptions.watchNetwork = true;
+    // Nothing is opened before the first sound: a silent program never touches the sound system.
+    monitorOptions.sound =
+        options.sound ? std::move(options.sound) : std::make_shared<CanberraSoundPlayer>();
     m_monitor = std::make_unique<Monitor>(std::move(monitorOptions));
     connectMonitor();
 }

@@ -35,6 +35,8 @@ public:
     struct Options {
         QString executablePath;  // the running executable; its folder holds every program file
         ProbeFactory probes;     // empty: the real ICMP and TCP probes
+        // Plays the reports ([View] Sound); empty: the desktop's sound theme (libcanberra).
+        std::shared_ptr<SoundPlayer> sound;
         bool trayIcon = true;
         // Shows "Several files are broken"; empty: the modal message window.
         std::function<void()> brokenFilesMessage;

@@ -12,6 +12,10 @@
 #include "hosts/HostList.h"
 #include "lang/Languages.h"
 
+// The log lines' beginnings at the clock the fixtures' sinks give.
+inline const QString kAppeared = QStringLiteral("14:05:09. Host appeared: ");
+inline const QString kLost = QStringLiteral("14:05:09. Host lost: ");
+
 namespace hvtest {
 
 // A real checking thread over a real host list, with scripted probes and a recording sink;

@@ -12,9 +12,6 @@ namespace {
 using hvtest::Answer;
 using hvtest::pumpUntil;
 
-const QString kAppeared = QStringLiteral("14:05:09. Host appeared: ");
-const QString kLost = QStringLiteral("14:05:09. Host lost: ");
-
 // Parameter: [CheckParams] ParallelChecks.
 class CheckHostsAtOnce : public hvtest::CheckCycle, public ::testing::WithParamInterface<int> {
 protected:

@@ -17,9 +17,6 @@ using hvtest::pumpUntil;
 
 class CheckHosts : public hvtest::CheckCycle {};
 
-const QString kAppeared = QStringLiteral("14:05:09. Host appeared: ");
-const QString kLost = QStringLiteral("14:05:09. Host lost: ");
-
 TEST_F(CheckHosts, ReportsChangesAgainstTheLastStateInListOrderLostBeforeAppeared) {
     hosts.rebuildFromLines({"Alpha :  10.0.0.1", "Bravo :  \\\\Files", "Charlie :  HTTP://Web"});
     probes.script("10.0.0.1", {Answer::Down});

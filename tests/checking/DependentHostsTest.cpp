@@ -8,8 +8,6 @@ namespace {
 
 using hvtest::Answer;
 
-const QString kAppeared = QStringLiteral("14:05:09. Host appeared: ");
-const QString kLost = QStringLiteral("14:05:09. Host lost: ");
 constexpr int kUp = hv::kImageAnswered;
 constexpr int kDown = hv::kImageNotAnswering;
 constexpr int kBehind = hv::kImageUnreachable;

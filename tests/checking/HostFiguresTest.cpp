@@ -10,9 +10,6 @@ namespace {
 
 using hvtest::Answer;
 
-const QString kAppeared = QStringLiteral("14:05:09. Host appeared: ");
-const QString kLost = QStringLiteral("14:05:09. Host lost: ");
-
 // The tries of passes whose outcomes are given as 'U' (answers at once) and 'D' (both tries
 // fail), for a scripted probe.
 std::vector<Answer> tries(const std::string& outcomes) {

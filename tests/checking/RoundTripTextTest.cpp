@@ -30,12 +30,13 @@ TEST(RoundTripText, FilesGetMillisecondsWithUpToThreeDecimalsAndADot) {
     QLocale::setDefault(before);
 }
 
-// Tables: 2 decimals below 10 ms, 1 below 100 ms, none above, in the locale's separator.
+// Tables: 2 decimals below 10 ms, 1 below 100 ms, none above, in the locale's separator; the
+// decimals follow the rounded value, and an average's fraction of a µs rounds too.
 TEST(RoundTripText, TablesRoundByMagnitudeInTheLocalesSeparator) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     const QLocale german(QLocale::German, QLocale::Germany);
     const struct {
-        std::int64_t us;
+        double us;
         const char* english;
         const char* german;
     } cases[] = {
@@ -43,9 +44,12 @@ TEST(RoundTripText, TablesRoundByMagnitudeInTheLocalesSeparator) {
         {0, "0.00", "0,00"},
         {52, "0.05", "0,05"},
         {9'994, "9.99", "9,99"},
+        {9'996, "10.0", "10,0"},
+        {1'499.6, "1.50", "1,50"},
         {10'000, "10.0", "10,0"},
         {12'345, "12.3", "12,3"},
         {99'940, "99.9", "99,9"},
+        {99'960, "100", "100"},
         {100'000, "100", "100"},
         {1'234'567, "1235", "1235"},  // no thousands separator in a figure column
     };

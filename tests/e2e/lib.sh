@@ -335,3 +335,19 @@ desktop_tray_icon_centre() {
     xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
         /^ *Width:/ {w=$2} /^ *Height:/ {h=$2} END {print x + int(w / 2), y + int(h / 2)}'
 }
+
+# save_log_from_tray_menu FILE: Log > Save through the tray menu (start_own_x tray), by the
+# keyboard (Stop, Hosts state, Log; the submenu's second item is Save), typing FILE without its
+# ".log"; fails unless FILE.log is written.
+save_log_from_tray_menu() {
+    local ix iy k
+    read -r ix iy < <(tray_icon_centre)
+    xdotool mousemove "$ix" "$iy" click 3
+    wait_until 5 tray_menu_open "$PROG_PID" || fail "a right click did not map the menu"
+    for k in Down Down Down Right Down Return; do xdotool key "$k"; sleep 0.3; done
+    save_dialog() { xdotool search --onlyvisible --name '^Save log\.\.\.' | head -n1 | grep .; }
+    wait_until 10 save_dialog || fail "Log > Save did not open the save dialog"
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+    wait_until 10 test -s "$1.log" || fail "nothing was saved to $1.log"
+}

@@ -16,16 +16,7 @@ wait_until 15 tray_icon_docked || fail "the icon did not dock"
 wait_until 20 balloon_window "$PROG_PID" || fail "no balloon after the first pass"
 wait_until 15 window_unmapped "$(balloon_window "$PROG_PID")" || fail "the balloon did not hide"
 
-read -r ix iy < <(tray_icon_centre)
-xdotool mousemove "$ix" "$iy" click 3
-wait_until 5 tray_menu_open "$PROG_PID" || fail "a right click did not map the menu"
-# Stop, Hosts state, Log; the submenu's second item is Save.
-for k in Down Down Down Right Down Return; do xdotool key "$k"; sleep 0.3; done
-save_dialog() { xdotool search --onlyvisible --name '^Save log\.\.\.' | head -n1 | grep .; }
-wait_until 10 save_dialog || fail "Log > Save did not open the save dialog"
-xdotool type --delay 20 "$WORK/saved"
-xdotool key Return
-wait_until 10 test -s "$WORK/saved.log" || fail "nothing was saved to $WORK/saved.log"
+save_log_from_tray_menu "$WORK/saved"
 
 expected_header=$(printf '  *** %s ***' "$(date +%m.%d.%Y)")
 mapfile -t lines < <(sed 's/\r$//' "$WORK/saved.log")

@@ -34,6 +34,7 @@
 #include "platform/AutostartEntry.h"
 #include "platform/CancelHandle.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/SoundPlayer.h"
 #include "shell/MainWindow.h"
 #include "shell/OwnerDrawItem.h"
 #include "shell/StartupSequence.h"
@@ -138,6 +139,7 @@ protected:
             return std::make_unique<ScriptedProbes>(s, c);
         };
         o.brokenFilesMessage = [this] { ++brokenMessages; };
+        o.sound = sound;
         main = std::make_unique<MainWindow>(o);
         main->setWindows(&log, nullptr);
         main->monitor().checkCycle()->setPassFinished([this] { ++passes; });
@@ -154,6 +156,7 @@ protected:
     hvtest::TempDir dir;
     QString exe;
     std::shared_ptr<Script> script = std::make_shared<Script>();
+    std::shared_ptr<hv::SoundPlayer> sound;  // null: the program's own
     hv::LogWindow log;
     std::unique_ptr<MainWindow> main;
     std::atomic<int> passes{0};
@@ -968,6 +971,36 @@ TEST_F(ShellTest, OneLostReplyRaisesNoBalloonWithLostAfterTwo) {
     EXPECT_TRUE(m.isVisible());
     EXPECT_EQ(log.text().count("Host lost: up"), 1);
     EXPECT_EQ(m.monitor().hosts().hosts()[0].stateImage, 1);
+}
+
+// The tray program plays its reports through the player it is given, as [View] Sound says.
+TEST_F(ShellTest, AReportPlaysItsSoundBesideTheBalloon) {
+    struct Recorder : hv::SoundPlayer {
+        void play(const char* eventId) override { played << QString::fromLatin1(eventId); }
+        QStringList played;
+    };
+    auto recorder = std::make_shared<Recorder>();
+    sound = recorder;
+    {
+        std::lock_guard g(script->lock);
+        script->up = {"127.0.0.1"};
+    }
+    const QByteArray ini =
+        "[HostList]\nup=127.0.0.1\n[CheckParams]\nCheckPeriod=0\n[View]\nSound=1\n";
+    MainWindow& m = make(&ini);
+    m.monitor().loadSettings();
+    ASSERT_TRUE(
+        hvtest::waitFor([&] { return passes >= 1 && m.monitor().checkCycle()->isSuspended(); }));
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_EQ(recorder->played, QStringList());  // Sound=1: an appeared host is silent
+    {
+        std::lock_guard g(script->lock);
+        script->up.clear();
+    }
+    m.monitor().trmAskTimer();
+    ASSERT_TRUE(
+        hvtest::waitFor([&] { return passes >= 2 && m.monitor().checkCycle()->isSuspended(); }));
+    EXPECT_EQ(recorder->played, QStringList({hv::kSoundLost}));
 }
 
 TEST_F(ShellTest, TheDialogShowsAndSavesThePassesToReport) {

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTreeWidget>
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "dialogs/SettingsDialog.h"
 #include "lang/LanguageFile.h"
@@ -25,11 +26,6 @@
 #include "views/LogWindow.h"
 #include "views/StateWindow.h"
 #include "widgets/SpinEdit.h"
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-static void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '[' << l.join("|").toStdString() << ']';
-}
 
 namespace {
 

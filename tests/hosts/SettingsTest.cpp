@@ -11,11 +11,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "hosts/Settings.h"
 #include "platform/IniFile.h"
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -97,6 +96,7 @@ TEST(Settings, EveryKeyOfTheTableRoundTrips) {
     changed.lostAfter = 3;
     changed.appearedAfter = 100;
     changed.trayStatus = 1;
+    changed.sound = 2;
     changed.language = "Y";
     changed.statsMinutes = 30;
     hvtest::TempDir tmp;
@@ -541,6 +541,29 @@ TEST(Settings, TrayStatusIsOffOrOnAndSavedOnlyWhenItMatters) {
     settings.trayStatus = 1;
     writeSettings(path, settings);
     EXPECT_TRUE(tmp.read("Hostvane.ini").contains("FontName=MS Sans Serif\nTrayStatus=1\n"));
+}
+
+// [View] Sound: 0 silent (also the missing key), 1 on lost, 2 on lost and appeared.
+TEST(Settings, SoundIsOffOnLostOrBothAndSavedOnlyWhenItMatters) {
+    hvtest::TempDir tmp;
+    const QString path = tmp.file("Hostvane.ini");
+    const struct {
+        QByteArray stored;  // the View line, empty for none
+        int read;
+    } cases[] = {{"", 0},          {"Sound=0\n", 0},  {"Sound=1\n", 1},   {"Sound=2\n", 2},
+                 {"Sound=3\n", 2}, {"Sound=-1\n", 0}, {"Sound=loud\n", 0}};
+    for (const auto& c : cases) {
+        tmp.write("Hostvane.ini", "[View]\n" + c.stored);
+        EXPECT_EQ(readSettings(path).sound, c.read) << c.stored.constData();
+    }
+    QFile::remove(path);
+    Settings settings = defaultSettings();
+    writeSettings(path, settings);
+    EXPECT_FALSE(tmp.read("Hostvane.ini").contains("Sound"));
+    settings.sound = 1;
+    writeSettings(path, settings);
+    EXPECT_TRUE(tmp.read("Hostvane.ini").contains("[View]\n") &&
+                tmp.read("Hostvane.ini").contains("\nSound=1\n"));
 }
 
 TEST(Settings, DependenciesAreReadInFileOrderAndWrittenOnlyWhenThereAreAny) {

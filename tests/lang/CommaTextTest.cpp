@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
 #include "lang/CommaText.h"
 #include "lang/PropertyValue.h"
 
 using hv::CommaText;
 using hv::PropertyValue;
 using Type = PropertyValue::Type;
-
-static void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '[' << l.join("|").toStdString() << ']';
-}
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -3,12 +3,11 @@
 #include <QDir>
 #include <algorithm>
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "lang/Languages.h"
 
 using hv::Languages;
-
-static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "hosts/HostList.h"
+#include "metrics/Exposition.h"
 #include "metrics/MetricsSnapshot.h"
 
 using hv::HostSample;
@@ -140,4 +144,242 @@ TEST(Exposition, SnapshotFollowsTheHostList) {
     EXPECT_TRUE(s.checking);
     EXPECT_DOUBLE_EQ(s.passSeconds, 0.25);
     EXPECT_EQ(s.version, QStringLiteral(HV_VERSION));
+}
+
+namespace {
+
+// The lines every text ends with, after the hosts' families.
+std::string programLines(const std::string& pass, const std::string& checking,
+                         const std::string& version) {
+    return "# HELP hostvane_pass_duration_seconds Duration of the last finished pass over the "
+           "host list\n"
+           "# TYPE hostvane_pass_duration_seconds gauge\n"
+           "hostvane_pass_duration_seconds " +
+           pass +
+           "\n"
+           "# HELP hostvane_checking 1 while the monitor is started, 0 while it is stopped\n"
+           "# TYPE hostvane_checking gauge\n"
+           "hostvane_checking " +
+           checking +
+           "\n"
+           "# HELP hostvane_build_info The running Hostvane's version\n"
+           "# TYPE hostvane_build_info gauge\n"
+           "hostvane_build_info{version=\"" +
+           version + "\"} 1\n";
+}
+
+const std::string kHostHeads[] = {
+    "# HELP hostvane_host_up 1 when the host answered its last check\n"
+    "# TYPE hostvane_host_up gauge\n",
+    "# HELP hostvane_host_round_trip_seconds Round trip of the host's last answer; absent while "
+    "it is not answering\n"
+    "# TYPE hostvane_host_round_trip_seconds gauge\n",
+    "# HELP hostvane_host_checks_total Checks of the host since it entered the list\n"
+    "# TYPE hostvane_host_checks_total counter\n",
+    "# HELP hostvane_host_failures_total Checks of the host that got no answer since it entered "
+    "the list\n"
+    "# TYPE hostvane_host_failures_total counter\n",
+};
+
+}  // namespace
+
+// Whole texts: nothing but what is expected, in order, for the edge cases of the format.
+TEST(Exposition, WholeTexts) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::string stateHead =
+        "# HELP hostvane_host_state 1 for the state the host is reported in: up, lost or "
+        "unreachable\n"
+        "# TYPE hostvane_host_state gauge\n";
+    const std::string noHosts = kHostHeads[0] + kHostHeads[1] + kHostHeads[2] + kHostHeads[3];
+
+    MetricsSnapshot stopped;
+    stopped.version = QStringLiteral("1.0");
+
+    MetricsSnapshot notANumber = stopped;
+    notANumber.passSeconds = nan;
+    notANumber.checking = true;
+    MetricsSnapshot infinite = notANumber;
+    infinite.passSeconds = inf;
+    MetricsSnapshot minusInfinite = notANumber;
+    minusInfinite.passSeconds = -inf;
+    MetricsSnapshot big = notANumber;
+    big.passSeconds = 4e15;  // whole, below 2^53: no exponent
+    MetricsSnapshot small = notANumber;
+    small.passSeconds = 0.000125;
+    MetricsSnapshot huge = notANumber;
+    huge.passSeconds = 1e300;
+
+    // A title with every escaped character and a non-BMP letter; the version escaped too.
+    MetricsSnapshot escaped;
+    escaped.version = QStringLiteral("2\"\\\n");
+    escaped.hosts.push_back(HostSample{QStringLiteral("a\\b\"c\nd 😀"), QStringLiteral("::1"), true,
+                                       1234, 9007199254740993, 0, "up"});
+
+    // States the snapshot carries beyond the usual ones, one only a host has (listed after
+    // them), and one whose name needs escaping in the label and in HELP.
+    MetricsSnapshot states;
+    states.version = QStringLiteral("3");
+    states.states = {"up", "slow", "up", "x\\\n\"y"};  // "up" twice: one series
+    states.hosts.push_back(
+        HostSample{QStringLiteral("S"), QStringLiteral("s"), true, 2000000, 4, 0, "slow"});
+    states.hosts.push_back(
+        HostSample{QStringLiteral("T"), QStringLiteral("t"), false, -1, 4, 4, "gone"});
+    states.hosts.push_back(HostSample{QStringLiteral("U"), QStringLiteral("u"), false, -1, 0, 0,
+                                      ""});  // no state: from up
+
+    const struct {
+        const char* what;
+        const MetricsSnapshot& snapshot;
+        std::string text;
+    } cases[] = {
+        {"stopped, no hosts", stopped,
+         noHosts +
+             "# HELP hostvane_host_state 1 for the state the host is reported in: up, lost or "
+             "unreachable\n# TYPE hostvane_host_state gauge\n" +
+             programLines("0", "0", "1.0")},
+        {"NaN", notANumber, noHosts + stateHead + programLines("NaN", "1", "1.0")},
+        {"+Inf", infinite, noHosts + stateHead + programLines("+Inf", "1", "1.0")},
+        {"-Inf", minusInfinite, noHosts + stateHead + programLines("-Inf", "1", "1.0")},
+        {"whole", big, noHosts + stateHead + programLines("4000000000000000", "1", "1.0")},
+        {"fraction", small, noHosts + stateHead + programLines("0.000125", "1", "1.0")},
+        {"beyond 2^53", huge, noHosts + stateHead + programLines("1e+300", "1", "1.0")},
+        {"escaped", escaped,
+         kHostHeads[0] + "hostvane_host_up{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\"} 1\n" +
+             kHostHeads[1] +
+             "hostvane_host_round_trip_seconds{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\"} "
+             "0.001234\n" +
+             kHostHeads[2] +
+             "hostvane_host_checks_total{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\"} "
+             "9007199254740993\n" +
+             kHostHeads[3] +
+             "hostvane_host_failures_total{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\"} 0\n" +
+             stateHead +
+             "hostvane_host_state{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\",state=\"up\"} 1\n"
+             "hostvane_host_state{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\",state=\"lost\"} 0\n"
+             "hostvane_host_state{title=\"a\\\\b\\\"c\\nd 😀\",address=\"::1\",state="
+             "\"unreachable\"} 0\n" +
+             programLines("0", "0", "2\\\"\\\\\\n")},
+        {"states", states,
+         kHostHeads[0] +
+             "hostvane_host_up{title=\"S\",address=\"s\"} 1\n"
+             "hostvane_host_up{title=\"T\",address=\"t\"} 0\n"
+             "hostvane_host_up{title=\"U\",address=\"u\"} 0\n" +
+             kHostHeads[1] + "hostvane_host_round_trip_seconds{title=\"S\",address=\"s\"} 2\n" +
+             kHostHeads[2] +
+             "hostvane_host_checks_total{title=\"S\",address=\"s\"} 4\n"
+             "hostvane_host_checks_total{title=\"T\",address=\"t\"} 4\n"
+             "hostvane_host_checks_total{title=\"U\",address=\"u\"} 0\n" +
+             kHostHeads[3] +
+             "hostvane_host_failures_total{title=\"S\",address=\"s\"} 0\n"
+             "hostvane_host_failures_total{title=\"T\",address=\"t\"} 4\n"
+             "hostvane_host_failures_total{title=\"U\",address=\"u\"} 0\n"
+             "# HELP hostvane_host_state 1 for the state the host is reported in: up, slow, "
+             "x\\\\\\n\"y, gone or lost\n"
+             "# TYPE hostvane_host_state gauge\n"
+             "hostvane_host_state{title=\"S\",address=\"s\",state=\"up\"} 0\n"
+             "hostvane_host_state{title=\"S\",address=\"s\",state=\"slow\"} 1\n"
+             "hostvane_host_state{title=\"S\",address=\"s\",state=\"x\\\\\\n\\\"y\"} 0\n"
+             "hostvane_host_state{title=\"S\",address=\"s\",state=\"gone\"} 0\n"
+             "hostvane_host_state{title=\"S\",address=\"s\",state=\"lost\"} 0\n"
+             "hostvane_host_state{title=\"T\",address=\"t\",state=\"up\"} 0\n"
+             "hostvane_host_state{title=\"T\",address=\"t\",state=\"slow\"} 0\n"
+             "hostvane_host_state{title=\"T\",address=\"t\",state=\"x\\\\\\n\\\"y\"} 0\n"
+             "hostvane_host_state{title=\"T\",address=\"t\",state=\"gone\"} 1\n"
+             "hostvane_host_state{title=\"T\",address=\"t\",state=\"lost\"} 0\n"
+             "hostvane_host_state{title=\"U\",address=\"u\",state=\"up\"} 0\n"
+             "hostvane_host_state{title=\"U\",address=\"u\",state=\"slow\"} 0\n"
+             "hostvane_host_state{title=\"U\",address=\"u\",state=\"x\\\\\\n\\\"y\"} 0\n"
+             "hostvane_host_state{title=\"U\",address=\"u\",state=\"gone\"} 0\n"
+             "hostvane_host_state{title=\"U\",address=\"u\",state=\"lost\"} 1\n" +
+             programLines("0", "0", "3")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(hv::expositionText(c.snapshot), c.text) << c.what;
+}
+
+// Sample values as Prometheus's parser reads them: special values by name, whole numbers
+// without exponent, round trips in exact decimal seconds.
+TEST(Exposition, Values) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        const char* text;
+    } doubles[] = {
+        {0, "0"},
+        {-0.0, "0"},
+        {1, "1"},
+        {2.5, "2.5"},
+        {-3, "-3"},
+        {0.1, "0.1"},
+        {1e15, "1000000000000000"},
+        {9007199254740991.0, "9007199254740991"},
+        {9007199254740992.0, "9007199254740992"},
+        {1e-7, "1e-07"},
+        {nan, "NaN"},
+        {inf, "+Inf"},
+        {-inf, "-Inf"},
+        {1.0 / 3, "0.3333333333333333"},
+    };
+    for (const auto& c : doubles) {
+        std::string out;
+        hv::exposition::appendValue(out, c.value);
+        EXPECT_EQ(out, c.text) << c.value;
+        if (!std::isnan(c.value)) {
+            EXPECT_EQ(std::strtod(out.c_str(), nullptr), c.value) << out;
+        }
+    }
+    const struct {
+        std::int64_t micros;
+        const char* text;
+    } micros[] = {
+        {0, "0"},
+        {1, "0.000001"},
+        {12, "0.000012"},
+        {1000, "0.001"},
+        {1234, "0.001234"},
+        {1500000, "1.5"},
+        {2000000, "2"},
+        {-5, "-0.000005"},
+        {std::numeric_limits<std::int64_t>::max(), "9223372036854.775807"},
+        {std::numeric_limits<std::int64_t>::min(), "-9223372036854.775808"},
+    };
+    for (const auto& c : micros) {
+        std::string out;
+        hv::exposition::appendMicrosAsSeconds(out, c.micros);
+        EXPECT_EQ(out, c.text) << c.micros;
+    }
+    std::string out;
+    hv::exposition::appendValue(out, std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(out, "-9223372036854775808");
+}
+
+// UTF-16 to escaped UTF-8, and HELP's own escaping (a quote stays as it is there).
+TEST(Exposition, TextEscaping) {
+    const struct {
+        std::u16string utf16;
+        std::string label;
+    } labels[] = {
+        {u"", ""},
+        {u"\\\"\n\r\t", "\\\\\\\"\\n\r\t"},
+        {u"é€😀", "é€😀"},
+        // Lone surrogates, either half, at the end and in the middle: as Qt's UTF-8 has them.
+        {std::u16string(u"a") + char16_t(0xD83D), "a?"},
+        {std::u16string(1, char16_t(0xDE00)) + u"b", "?b"},
+        {std::u16string{char16_t(0xD83D), u'x', char16_t(0xDE00)}, "?x?"},
+        {std::u16string{char16_t(0xDE00), char16_t(0xD83D)}, "??"},
+        {std::u16string{char16_t(0x7FF), char16_t(0x800), char16_t(0xFFFF)},
+         "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+    };
+    for (const auto& c : labels) {
+        std::string out = "x";
+        hv::exposition::appendLabelValue(out, QStringView(c.utf16));
+        EXPECT_EQ(out, "x" + c.label);
+        if (c.utf16.find_first_of(u"\\\"\n") == std::u16string::npos) {
+            EXPECT_EQ(out.substr(1), QStringView(c.utf16).toUtf8().toStdString());
+        }
+    }
+    std::string help;
+    hv::exposition::appendHelpText(help, "a\\b\"c\nd");
+    EXPECT_EQ(help, "a\\\\b\"c\\nd");
 }

@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "metrics/Exposition.h"
 #include "metrics/MetricsServer.h"
 #include "platform/Error.h"
 
@@ -174,6 +178,9 @@ TEST(MetricsServer, PortInUseIsOneLineError) {
         EXPECT_TRUE(e.message().startsWith("cannot serve metrics on " + taken + ": "))
             << e.message().toStdString();
         EXPECT_FALSE(e.message().contains(QLatin1Char('\n'))) << e.message().toStdString();
+        // Why, in the system's words.
+        EXPECT_TRUE(e.message().contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))))
+            << e.message().toStdString();
     }
     // The first one still serves.
     EXPECT_EQ(status(get(first.port(), "/metrics")), 200);
@@ -246,4 +253,105 @@ TEST(MetricsServer, PublishWhileScraping) {
     done = true;
     publisher.join();
     EXPECT_EQ(whole, 30);
+}
+
+namespace {
+
+// The threads of this process now.
+int threadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+std::string header(const std::string& response, const std::string& name) {
+    const auto at = response.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const auto from = at + name.size() + 4;
+    return response.substr(from, response.find("\r\n", from) - from);
+}
+
+}  // namespace
+
+// The reply as Prometheus reads it: the format's content type and exact length, no body for
+// HEAD, and only GET and HEAD.
+TEST(MetricsServer, ReplyHeadersAndMethods) {
+    MetricsServer server(QStringLiteral("127.0.0.1:0"), testLimits());
+    server.publish(snapshot(QStringLiteral("A"), true));
+    const std::string text = hv::expositionText(*server.published());
+
+    const std::string r = get(server.port(), "/metrics");
+    EXPECT_EQ(status(r), 200) << r;
+    EXPECT_EQ(header(r, "Content-Type"), "text/plain; version=0.0.4; charset=utf-8") << r;
+    EXPECT_EQ(header(r, "Content-Length"), std::to_string(text.size())) << r;
+    EXPECT_EQ(body(r), text);
+
+    Client head(server.port());
+    head.send("HEAD /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    const std::string h = head.readAll();
+    EXPECT_EQ(status(h), 200) << h;
+    EXPECT_EQ(header(h, "Content-Length"), std::to_string(text.size())) << h;
+    EXPECT_EQ(body(h), "") << h;
+
+    for (const char* method : {"POST", "PUT", "DELETE"}) {
+        Client c(server.port());
+        c.send(std::string(method) +
+               " /metrics HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(status(c.readAll()), 405) << method;
+    }
+}
+
+// A snapshot's text is rendered once, by the first scrape that wants it, and shared by the
+// scrapes after it; a snapshot no scrape asked for is never rendered.
+TEST(MetricsServer, RendersEachSnapshotOnceWhenScraped) {
+    MetricsServer server(QStringLiteral("127.0.0.1:0"), testLimits());
+    EXPECT_EQ(server.renderedTexts(), 0u);
+    server.publish(snapshot(QStringLiteral("A"), true));
+    std::vector<std::thread> scrapers;
+    std::vector<std::string> bodies(4);
+    for (std::size_t i = 0; i < bodies.size(); ++i)
+        scrapers.emplace_back([&, i] { bodies[i] = body(get(server.port(), "/metrics")); });
+    for (std::thread& t : scrapers) t.join();
+    EXPECT_EQ(server.renderedTexts(), 1u);
+    for (const std::string& b : bodies) EXPECT_EQ(b, hv::expositionText(*server.published()));
+
+    server.publish(snapshot(QStringLiteral("B"), true));
+    server.publish(snapshot(QStringLiteral("C"), false));
+    EXPECT_EQ(server.renderedTexts(), 1u);
+    const std::string c = body(get(server.port(), "/metrics"));
+    EXPECT_NE(c.find("title=\"C\""), std::string::npos) << c;
+    EXPECT_EQ(body(get(server.port(), "/metrics")), c);
+    EXPECT_EQ(server.renderedTexts(), 2u);
+}
+
+// Once the server is gone nothing of it runs and its address is free: quitting does not leave
+// its threads running past the end of the program, and a changed address can take the same
+// port at once. Also with a scrape just served and a client in the middle of a request.
+TEST(MetricsServer, StopsWholeBeforeTheDestructorReturns) {
+    // A thread first: ThreadSanitizer starts one of its own with the first.
+    std::thread([] {}).join();
+    const int before = threadCount();
+    for (const bool busy : {false, true}) {
+        int port = 0;
+        {
+            auto server =
+                std::make_unique<MetricsServer>(QStringLiteral("127.0.0.1:0"), testLimits());
+            port = server->port();
+            EXPECT_GT(threadCount(), before);
+            std::unique_ptr<Client> half;
+            if (busy) {
+                EXPECT_EQ(status(get(port, "/metrics")), 200);
+                half = std::make_unique<Client>(port, 5000);
+                half->send("GET /metrics HTTP/1.1\r\nHost: x\r\n");
+            }
+            server.reset();
+            EXPECT_EQ(threadCount(), before) << "busy " << busy;
+        }
+        // The same port again, right away.
+        MetricsServer again(QStringLiteral("127.0.0.1:%1").arg(port));
+        EXPECT_EQ(again.port(), port);
+        EXPECT_EQ(status(get(port, "/metrics")), 200);
+    }
 }

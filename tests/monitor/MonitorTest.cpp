@@ -31,6 +31,13 @@ using hvtest::Answer;
 
 using Entries = QList<QPair<QString, QString>>;
 
+// Records what it is asked to play; main thread only, as the monitor calls it.
+class RecordingSound : public hv::SoundPlayer {
+public:
+    void play(const char* eventId) override { played << QString::fromLatin1(eventId); }
+    QStringList played;
+};
+
 // The monitor alone, without a window: scripted probes, its signals recorded.
 class MonitorTest : public ::testing::Test {
 protected:
@@ -46,6 +53,7 @@ protected:
         Monitor::Options options;
         options.executablePath = exe;
         options.watchNetwork = watchNetwork;
+        options.sound = sound;
         watched = std::make_unique<std::once_flag>();
         options.probes = [this](const hv::CancelHandle& cancel) {
             // Every probe set of this monitor's cycle watches the same handle, the cycle's.
@@ -95,6 +103,7 @@ protected:
     QString exe;
     hvtest::ScriptedProbes probes;
     std::unique_ptr<std::once_flag> watched;
+    std::shared_ptr<RecordingSound> sound = std::make_shared<RecordingSound>();
     std::unique_ptr<Monitor> monitor;
     std::atomic<int> passes{0};
     QStringList lines;
@@ -717,4 +726,51 @@ TEST_F(MonitorTest, WatchNetworkNeedsTheMonitorsOption) {
     EXPECT_EQ(m.settings().watchNetwork, 1);
     EXPECT_EQ(m.networkWatch(), nullptr);
     EXPECT_FALSE(m.checkCycle()->networkWatched());
+}
+
+// [View] Sound: which event a pass's report plays. One sound per pass however many hosts
+// changed, the lost one winning over appeared ones; nothing without the key.
+TEST_F(MonitorTest, EachReportPlaysOneSoundAsTheSoundSettingSays) {
+    using hvtest::Answer;
+    // Each pass's answers of a, b and c.
+    const QList<QList<Answer>> passAnswers = {
+        {Answer::Up, Answer::Up, Answer::Down},      // a and b appear
+        {Answer::Down, Answer::Down, Answer::Up},    // a and b lost, c appears
+        {Answer::Down, Answer::Down, Answer::Down},  // c lost
+        {Answer::Down, Answer::Down, Answer::Down},  // no change, no report
+        {Answer::Down, Answer::Up, Answer::Down},    // b appears
+    };
+    const QString w = hv::kSoundLost, c = hv::kSoundAppeared;
+    const struct {
+        QByteArray view;   // the [View] lines
+        QStringList want;  // what each pass played, "" for nothing
+    } cases[] = {
+        {"", {"", "", "", "", ""}},
+        {"Sound=0\n", {"", "", "", "", ""}},
+        {"Sound=1\n", {"", w, w, "", ""}},
+        {"Sound=2\n", {c, w, w, "", c}},
+    };
+    const char* addresses[] = {"127.0.0.1", "127.0.0.2", "127.0.0.3"};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.view.isEmpty() ? "no Sound key" : tc.view.constData());
+        monitor.reset();
+        passes = 0;
+        sound->played.clear();
+        Monitor& m = make(
+            "[HostList]\na=127.0.0.1\nb=127.0.0.2\nc=127.0.0.3\n"
+            "[CheckParams]\nCheckPeriod=0\n[View]\n" +
+            tc.view);
+        QStringList got;
+        for (int pass = 0; pass < passAnswers.size(); ++pass) {
+            for (int h = 0; h < 3; ++h) probes.script(addresses[h], {passAnswers[pass][h]});
+            const qsizetype before = sound->played.size();
+            if (pass == 0)
+                m.loadSettings();
+            else
+                m.trmAskTimer();
+            ASSERT_TRUE(passesDone(pass + 1));
+            got << sound->played.mid(before).join('+');
+        }
+        EXPECT_EQ(got, tc.want);
+    }
 }

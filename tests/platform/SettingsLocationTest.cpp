@@ -22,7 +22,7 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-int modeOf(const QString& path) {
+int permissionsOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
@@ -64,8 +64,8 @@ TEST_F(SettingsLocationTest, AReadOnlyProgramFolderGetsAPrivateCopyOfTheDefaultO
     const QString path = SettingsLocation::prepareSettingsFile(m_program.path(), "Hostvane.ini");
     EXPECT_EQ(path, userFile());
     EXPECT_EQ(readFile(path), QByteArray("[CheckParams]\nCheckPeriod=1000\n"));
-    EXPECT_EQ(modeOf(path), 0600);
-    EXPECT_EQ(modeOf(m_config.path() + QStringLiteral("/Hostvane")), 0700);
+    EXPECT_EQ(permissionsOf(path), 0600);
+    EXPECT_EQ(permissionsOf(m_config.path() + QStringLiteral("/Hostvane")), 0700);
 
     // The user's own file is never replaced by the default again.
     QFile user(path);
@@ -107,7 +107,7 @@ TEST_F(SettingsLocationTest, AStartKilledMidCopyLeavesNoCutFileForTheNext) {
         SettingsLocation::prepareSettingsFile(m_program.path(), "Hostvane.ini", false);
     EXPECT_EQ(path, userFile());
     EXPECT_EQ(readFile(path), defaults);
-    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(permissionsOf(path), 0600);
 }
 
 TEST_F(SettingsLocationTest, TheCopyIsWholeAndAnExistingUserFileIsNeverReplaced) {
@@ -125,8 +125,8 @@ TEST_F(SettingsLocationTest, TheCopyIsWholeAndAnExistingUserFileIsNeverReplaced)
         SettingsLocation::prepareSettingsFile(m_program.path(), "Hostvane.ini", false);
     EXPECT_EQ(path, userFile());
     EXPECT_EQ(readFile(path), defaults);
-    EXPECT_EQ(modeOf(path), 0600);
-    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(permissionsOf(path), 0600);
+    EXPECT_EQ(permissionsOf(folder), 0700);
     // The copy left no temporary file of its own.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
               QStringList({".Hostvane.ini.k1ll3d", "Hostvane.ini"}));
