@@ -77,16 +77,7 @@ wait_until 15 sh -c "[ \"\$(curl -sf http://127.0.0.1:$mport/metrics | grep -c '
     fail "the hosts did not return: $(curl -sf "http://127.0.0.1:$mport/metrics" | grep '^hostvane_host_state.* 1$')"
 [ "$(states lost)" = 0 ] || fail "a host reads lost"
 
-# Log > Save from the tray menu, by the keyboard: Stop, Hosts state, Log; then Save.
-read -r ix iy < <(tray_icon_centre)
-xdotool mousemove "$ix" "$iy" click 3
-wait_until 5 tray_menu_open "$PROG_PID" || fail "a right click did not map the menu"
-for k in Down Down Down Right Down Return; do xdotool key "$k"; sleep 0.3; done
-save_dialog() { xdotool search --onlyvisible --name '^Save log\.\.\.' | head -n1 | grep .; }
-wait_until 10 save_dialog || fail "Log > Save did not open the save dialog"
-xdotool type --delay 20 "$WORK/saved"
-xdotool key Return
-wait_until 10 test -s "$WORK/saved.log" || fail "nothing was saved to $WORK/saved.log"
+save_log_from_tray_menu "$WORK/saved"
 
 mapfile -t changes < <(sed 's/\r$//' "$WORK/saved.log" | tail -n +3 | sed 's/^[0-9:]*\. //')
 expected=("Host appeared: Web" "Host appeared: Mail"
