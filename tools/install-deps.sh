@@ -7,7 +7,8 @@ run_pkgs=(cmake ninja-build g++ qt6-base-dev libxcb1-dev libchm-dev fp-utils lib
           libcanberra-dev)
 test_pkgs=("${run_pkgs[@]}" libgtest-dev libgmock-dev xvfb xauth trayer xdotool x11-utils
            dbus-x11 dbus-daemon at-spi2-core python3-pyatspi imagemagick iproute2 util-linux mount
-           clang libclang-rt-14-dev clang-format openbox tint2 libcap2-bin prometheus curl sqlite3)
+           clang libclang-rt-14-dev clang-format openbox tint2 libcap2-bin prometheus curl sqlite3
+           python3-dbus python3-gi)
 
 # The package build and its checks (dpkg-shlibdeps, lintian, the desktop entry and metainfo
 # validators, setcap for the installed copy's test; the package's recommended packages, so that

@@ -305,6 +305,10 @@ bool CheckCycle::takeResult(const HostCheckResult& result, const PassRules& rule
         result.index, rules.generation, result.alive, result.roundTripUs, rules.lostAfter,
         rules.appearedAfter, checkedEndpoint(result), result.error);
     if (!turn) return false;
+    if (*turn && !result.alive && networkDown()) {
+        turnUnreachableOffline(result.index);
+        return true;
+    }
     if (*turn) {
         reportChange(result, rules.generation);
     } else if (result.alive) {
@@ -515,7 +519,8 @@ void CheckCycle::reportChange(const HostCheckResult& result, std::uint64_t gener
         m_report.appearedTitles << title;
     } else {
         m_hosts.setStateImage(result.index, kImageNotAnswering);
-        if (m_hosts.parentOf(result.index) >= 0 || m_hosts.hasDependents(result.index)) {
+        if (m_hosts.parentOf(result.index) >= 0 || m_hosts.hasDependents(result.index) ||
+            m_networkWatched) {
             m_report.pendingLost.append({result.index, title, host->address, texts.time});
             return;
         }
@@ -636,6 +641,7 @@ void CheckCycle::settlePendingLost(std::uint64_t generation) {
 }
 
 void CheckCycle::showSummary(std::uint64_t generation) {
+    settleNetworkDown(generation);
     settlePendingLost(generation);
     PassReport pass = std::exchange(m_report, {});
     // Lost hosts settled at the summary come after the others: list order again.
@@ -649,7 +655,12 @@ void CheckCycle::showSummary(std::uint64_t generation) {
     QStringList lostTitles;
     for (const auto& [index, title] : pass.lostTitles) lostTitles << title;
 
+    // The network's loss first, a paragraph of its own; the notification has it as its first line.
     QString report;
+    if (!pass.networkLine.isEmpty()) {
+        report = pass.networkLine + kLineBreak + kLineBreak;
+        lostTitles.prepend(pass.networkLine);
+    }
     if (!isBlankText(lostText)) {
         report += langMessage(QStringLiteral("LoseHosts")) + lostText + kLineBreak + kLineBreak;
     }
@@ -662,6 +673,57 @@ void CheckCycle::showSummary(std::uint64_t generation) {
     m_sink.showReport(report);
     m_sink.reportSpeedTitles(pass.slowTitles, pass.normalTitles);
     m_sink.reportTitles(lostTitles, pass.appearedTitles);
+}
+
+void CheckCycle::setNetworkDown(bool down) {
+    if (down) {
+        m_networkDown = true;
+        m_networkHeld = false;
+        return;
+    }
+    if (!m_networkDown) return;
+    m_networkDown = false;
+    // Hosts the pass under way checked may have failed while the network was still away.
+    if (!isSuspended() && !hasEnded()) {
+        m_networkHeld = true;
+        return;
+    }
+    openNetworkGate();
+}
+
+void CheckCycle::openNetworkGate() {
+    m_networkHeld = false;
+    m_hosts.restartLostCounts();
+    if (!std::exchange(m_networkLostSaid, false)) return;
+    m_sink.appendLogLine(m_sink.timeText() + QStringLiteral(". ") +
+                         langMessage(QStringLiteral("NetworkBack")));
+}
+
+void CheckCycle::turnUnreachableOffline(int index) {
+    const std::optional<Host> host = m_hosts.hostAt(index, m_hosts.generation());
+    if (!host || host->stateImage == kImageUnreachable) return;
+    m_hosts.setStateImage(index, kImageUnreachable);
+    ++m_report.offlineUnreachable;
+}
+
+void CheckCycle::settleNetworkDown(std::uint64_t generation) {
+    if (networkDown()) {
+        // Held back for this summary while the network was watched: not one of them is news.
+        // After a rebuild their indices name the old list, whose hosts start afresh anyway.
+        const QList<PendingLost> pending = std::exchange(m_report.pendingLost, {});
+        if (m_hosts.generation() == generation) {
+            for (const PendingLost& p : pending) turnUnreachableOffline(p.index);
+        }
+        const int count = m_report.offlineUnreachable;
+        if (count > 0 && !m_networkLostSaid) {
+            m_networkLostSaid = true;
+            m_report.networkLine = langMessage(count == 1 ? QStringLiteral("NetworkLost1")
+                                                          : QStringLiteral("NetworkLost"))
+                                       .replace(QStringLiteral("%1"), QString::number(count));
+            m_sink.appendLogLine(m_sink.timeText() + QStringLiteral(". ") + m_report.networkLine);
+        }
+    }
+    if (m_networkHeld && !m_networkDown) openNetworkGate();
 }
 
 }  // namespace hv

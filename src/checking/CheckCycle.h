@@ -155,6 +155,20 @@ public:
     // Called on the checking thread after each pass's summary.
     void setPassFinished(std::function<void()> callback);
 
+    // Main thread: this computer is off the network or asleep ([CheckParams] WatchNetwork).
+    // While it is, a host that would be reported lost turns unreachable instead, and the first
+    // summary that has such hosts says once that the network was lost. When it is back (after
+    // the pass under way, whose checks may predate it), hosts that answer return silently and
+    // hosts that still fail are reported lost after lostAfter passes counted from there.
+    void setNetworkDown(bool down);
+    // As the hand-overs see it: true from setNetworkDown(true) until the end of the pass under
+    // way at setNetworkDown(false).
+    bool networkDown() const { return m_networkDown || m_networkHeld; }
+    // Main thread: while the network is watched, every lost host is settled at the pass's
+    // summary, so a network lost during the pass keeps its hosts from being reported one by one.
+    void setNetworkWatched(bool watched) { m_networkWatched = watched; }
+    bool networkWatched() const { return m_networkWatched; }
+
 private:
     // What every hand-over of a pass carries besides its results: the host list's generation
     // the pass walks and the numbers it began with.
@@ -229,6 +243,8 @@ private:
         QString normalText;  // the same per host answering normally again
         QStringList slowTitles;
         QStringList normalTitles;
+        int offlineUnreachable = 0;  // hosts that turned unreachable while the network was down
+        QString networkLine;         // the network's loss, said at this summary
     };
     // Summary, main thread: the pending lost hosts either turn unreachable (a host they depend on
     // is down) or are reported lost, each with the count of hosts that turned unreachable
@@ -236,6 +252,14 @@ private:
     void settlePendingLost(std::uint64_t generation);
     void reportLost(int index, const QString& title, const QString& address, const QString& time,
                     const QString& lostText, int behind);
+    // Main thread: a host that turned lost while the network is down; it turns unreachable.
+    void turnUnreachableOffline(int index);
+    // Summary, before settlePendingLost: pending lost hosts of a pass that ended while the network
+    // is down turn unreachable, the network's loss is said once, and a gate held for the pass
+    // opens.
+    void settleNetworkDown(std::uint64_t generation);
+    // The network is back and no pass predates it: counts start again, the return is logged.
+    void openNetworkGate();
 
     HostList& m_hosts;
     ProbeFactory m_factory;
@@ -243,6 +267,12 @@ private:
     std::optional<HandOverTexts> m_texts;            // main thread
     PassReport m_report;                             // main thread
     std::chrono::nanoseconds m_lastPassDuration{0};  // main thread
+    // This computer off the network (main thread): down as told, held until the pass under way
+    // ends, watched at all, and whether the loss has been said since it went down.
+    bool m_networkDown = false;
+    bool m_networkHeld = false;
+    bool m_networkWatched = false;
+    bool m_networkLostSaid = false;
 
     // What the thread uses lives before it, so it is destroyed only once the thread is joined.
     MainThreadInvoker m_invoker;

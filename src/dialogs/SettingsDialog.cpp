@@ -208,6 +208,13 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
                    gbCheckParams),
         "lbSlowAboveNote");
     lbSlowAboveNote->setWordWrap(true);
+    cbWatchNetwork =
+        named(new QCheckBox(QStringLiteral("Quiet while this computer is offline or asleep"),
+                            gbCheckParams),
+              "cbWatchNetwork");
+    cbWatchNetwork->setToolTip(QStringLiteral(
+        "While this computer has no network or sleeps, one line says so and the hosts show "
+        "unreachable instead of being reported lost one by one"));
     {
         // A label beside each control: one above the other, nine of them crushed each other
         // in the dialog's fixed height.
@@ -233,6 +240,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
             ++at;
         }
         lay->addWidget(lbSlowAboveNote, at++, 0, 1, 2);
+        lay->addWidget(cbWatchNetwork, at++, 0, 1, 2);
         lay->setColumnStretch(0, 1);
         lay->setRowStretch(at, 1);
     }
@@ -428,6 +436,7 @@ void SettingsDialog::updateAccessibleNames() {
     cbPopUpStyle->setAccessibleName(plain(lbPopUpStyle->text()));
     cbPopUpStyle->view()->setAccessibleName(plain(lbPopUpStyle->text()));
     cbTrayStatus->setAccessibleName(plain(cbTrayStatus->text()));
+    cbWatchNetwork->setAccessibleName(plain(cbWatchNetwork->text()));
     cbSound->setAccessibleName(plain(lbSound->text()));
     cbSound->view()->setAccessibleName(plain(lbSound->text()));
     edMetricsListen->setAccessibleName(plain(lbMetricsListen->text()));

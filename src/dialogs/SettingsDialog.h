@@ -79,8 +79,9 @@ public:
     QLabel* lbStatsMinutes = nullptr;
     SpinEdit* seStatsMinutes = nullptr;  // minutes the state table's statistics cover
     QLabel* lbSlowAbove = nullptr;
-    SpinEdit* seSlowAbove = nullptr;    // [CheckParams] SlowAbove, ms
-    QLabel* lbSlowAboveNote = nullptr;  // what 0 and the passes mean
+    SpinEdit* seSlowAbove = nullptr;      // [CheckParams] SlowAbove, ms
+    QLabel* lbSlowAboveNote = nullptr;    // what 0 and the passes mean
+    QCheckBox* cbWatchNetwork = nullptr;  // [CheckParams] WatchNetwork
 
     QGroupBox* gbView = nullptr;
     QPushButton* btnFontInPopUp = nullptr;

@@ -166,6 +166,16 @@ void HostList::setAllStateImages(int image) {
     for (int i = 0; i < n; ++i) emit stateImageChanged(i, image);
 }
 
+void HostList::restartLostCounts() {
+    std::lock_guard guard(m_lock);
+    for (qsizetype i = 0; i < m_hosts.size(); ++i) {
+        const int image = m_hosts[i].stateImage;
+        if (image == kImageAnswered ||
+            (image == kImageUnreachable && !behindDownHostLocked(static_cast<int>(i))))
+            m_figures[i].disagreeingPasses = 0;
+    }
+}
+
 std::optional<bool> HostList::recordCheck(int index, std::uint64_t generation, bool alive,
                                           std::int64_t roundTripUs, int lostAfter,
                                           int appearedAfter, const QString& checkedAddress,

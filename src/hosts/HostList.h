@@ -131,6 +131,11 @@ public:
     // Any thread: the host's statistics now, or nothing as figuresAt.
     std::optional<StatsView> statsAt(int index, std::uint64_t generation) const;
 
+    // Main thread: the passes counted towards reporting a host lost start again for every host
+    // reported up (this computer's network is back: the failures counted while it was away say
+    // nothing about the hosts).
+    void restartLostCounts();
+
 signals:
     void rebuilt();
     void stateImageChanged(int index, int image);

@@ -128,6 +128,7 @@ const std::vector<SettingsKey>& settingsKeys() {
         row(kHistory, "KeepDays", Integer, 0, {0, 3650}, kWhenSet, "seKeepDays", [](auto& s) -> auto& { return s.keepDays; }),
         row(kHistory, "StatsMinutes", Integer, 60, {1, 1440}, kWhenSet, "seStatsMinutes", [](auto& s) -> auto& { return s.statsMinutes; }),
         row(kCheckParams, "SlowAbove", Integer, 0, {0, 60000}, kWhenSet, "seSlowAbove", [](auto& s) -> auto& { return s.slowAbove; }),
+        row(kCheckParams, "WatchNetwork", Integer, 0, {0, 1}, kWhenSet, "cbWatchNetwork", [](auto& s) -> auto& { return s.watchNetwork; }),
     };
     // clang-format on
     return table;

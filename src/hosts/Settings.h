@@ -48,6 +48,8 @@ struct Settings {
     int sound{};         // [View] Sound: 0 silent, 1 a sound on lost, 2 on lost and appeared
     // [CheckParams] SlowAbove: a round trip above this many ms is slow; 0: no host is ever slow.
     int slowAbove{};
+    // 1: no host is reported lost one by one while this computer is off the network or asleep
+    int watchNetwork{};
     bool operator==(const Settings&) const = default;
 };
 

@@ -116,7 +116,10 @@ const QStringList& Languages::messageKeys() {
         QStringLiteral("HistoryNotKept"), QStringLiteral("HistoryUnreadable"),
         // Slow hosts ([CheckParams] SlowAbove): the log, the report, the state table, the tooltip.
         QStringLiteral("SlowHost"), QStringLiteral("NormalHost"), QStringLiteral("SlowHosts"),
-        QStringLiteral("NormalHosts"), QStringLiteral("StateSlow"), QStringLiteral("TraySlow")};
+        QStringLiteral("NormalHosts"), QStringLiteral("StateSlow"), QStringLiteral("TraySlow"),
+        // This computer off the network or asleep ([CheckParams] WatchNetwork).
+        QStringLiteral("NetworkLost"), QStringLiteral("NetworkLost1"),
+        QStringLiteral("NetworkBack")};
     return keys;
 }
 

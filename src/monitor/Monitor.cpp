@@ -15,6 +15,7 @@
 #include "monitor/AskTimer.h"
 #include "net/NetProbe.h"
 #include "platform/Error.h"
+#include "platform/NetworkWatch.h"
 #include "platform/ProgramFiles.h"
 
 namespace hv {
@@ -28,6 +29,7 @@ Monitor::Monitor(Options options, QObject* parent)
       m_timeFormat(TimeFormat::fromLocale(QLocale::system())),
       m_historyClock(std::move(options.historyClock)),
       m_keepHistory(options.keepHistory),
+      m_watchNetworkAllowed(options.watchNetwork),
       m_sound(std::move(options.sound)) {
     // Created enabled with 3000 ms; the settings give the check period.
     m_trmAsk = new AskTimer(3000, true, this);
@@ -73,6 +75,7 @@ Monitor::~Monitor() { stopChecking(); }
 
 void Monitor::stopChecking() {
     if (!m_cycle) return;
+    m_networkWatch.reset();
     m_trmAsk->setEnabled(false);
     m_cycle->stop();
     m_cycle.reset();
@@ -185,6 +188,7 @@ void Monitor::take(Settings next, const std::function<void()>& rebuild, Take how
     if (listen != m_metricsListen || (how == Take::Whole && !listen.isEmpty() && !m_metrics))
         listenForMetrics(listen);
     applyHistory(m_settings.keepDays);
+    applyNetworkWatch(m_settings.watchNetwork != 0);
     emit settingsChanged(previous);
 
     // A stopped monitor stays stopped: the new list is checked at the next Start. A pass under
@@ -229,6 +233,32 @@ void Monitor::tellDependencyProblems(const QList<DependencyProblem>& problems) {
         }
         appendLogLine(timeText() + QStringLiteral(". ") + filled);
     }
+}
+
+// --- this computer's network ---------------------------------------------------------
+
+void Monitor::applyNetworkWatch(bool watch) {
+    if (!m_cycle) return;
+    if (!watch || !m_watchNetworkAllowed) {
+        if (!m_networkWatch) return;
+        m_networkWatch.reset();
+        m_cycle->setNetworkWatched(false);
+        m_cycle->setNetworkDown(false);
+        return;
+    }
+    if (m_networkWatch) return;
+    m_networkWatch = std::make_unique<NetworkWatch>();
+    connect(m_networkWatch.get(), &NetworkWatch::downChanged, this, &Monitor::networkDownChanged);
+    m_networkWatch->start();
+    m_cycle->setNetworkWatched(m_networkWatch->watchesNetwork() || m_networkWatch->watchesSleep());
+    if (m_networkWatch->down()) m_cycle->setNetworkDown(true);
+}
+
+void Monitor::networkDownChanged(bool down) {
+    if (!m_cycle) return;
+    m_cycle->setNetworkDown(down);
+    // Back: a pass at once shows which hosts answer, rather than the picture from before.
+    if (!down && m_running && !m_timerHeld && m_cycle->isSuspended()) m_cycle->resume();
 }
 
 // --- metrics --------------------------------------------------------------------------

@@ -26,6 +26,7 @@ namespace hv {
 
 class AskTimer;
 class MetricsServer;
+class NetworkWatch;
 
 // The monitor without its windows: the host list, the check cycle and the check timer that
 // wakes it, Start/Stop, the settings as one value (read from and written to the settings
@@ -45,6 +46,9 @@ public:
         std::function<std::int64_t()> historyClock;
         // False: no history is written whatever [History] KeepDays says (--once).
         bool keepHistory = true;
+        // True: [CheckParams] WatchNetwork=1 watches this computer's network and sleep (the tray
+        // program; a single pass has nothing to wait for).
+        bool watchNetwork = false;
         // Plays a pass's report as [View] Sound says; none: every report is silent.
         std::shared_ptr<SoundPlayer> sound;
     };
@@ -121,6 +125,10 @@ public:
     // The user's regional settings changed: log lines take the new time form.
     void localeChanged();
 
+    // The watch of this computer's network and sleep while [CheckParams] WatchNetwork is 1 (and
+    // the options allow it); null otherwise.
+    NetworkWatch* networkWatch() const { return m_networkWatch.get(); }
+
     // shutdown: the check cycle is stopped (a waiting probe and a pending hand-over are
     // cancelled) and joined; no pass runs after it. Idempotent; the destructor calls it too.
     void stopChecking();
@@ -171,6 +179,10 @@ private:
     void listenForMetrics(const QString& listen);
     void scheduleMetrics();
     void publishMetrics();
+    // Starts or stops the network watch as [CheckParams] WatchNetwork says.
+    void applyNetworkWatch(bool watch);
+    // The watch says this computer went off the network or to sleep, or is back.
+    void networkDownChanged(bool down);
 
     QString m_exePath;
     QString m_exeDir;
@@ -203,6 +215,8 @@ private:
     // checking thread reaches it through the atomic pointer.
     std::unique_ptr<HistoryStore> m_history;
     std::atomic<HistoryStore*> m_historyFeed{nullptr};
+    bool m_watchNetworkAllowed = false;
+    std::unique_ptr<NetworkWatch> m_networkWatch;
     std::unique_ptr<CheckCycle> m_cycle;
     std::shared_ptr<SoundPlayer> m_sound;
 };

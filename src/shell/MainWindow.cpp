@@ -132,6 +132,7 @@ MainWindow::MainWindow(Options options)
     Monitor::Options monitorOptions;
     monitorOptions.executablePath = m_exePath;
     monitorOptions.probes = std::move(options.probes);
+    monitorOptions.watchNetwork = true;
     // Nothing is opened before the first sound: a silent program never touches the sound system.
     monitorOptions.sound =
         options.sound ? std::move(options.sound) : std::make_shared<CanberraSoundPlayer>();

@@ -683,6 +683,11 @@ TEST(SettingsDialogTest, EveryControlHasAnAccessibleName) {
     EXPECT_EQ(d.cbLang->accessibleName(), "Select language");
     EXPECT_EQ(d.cbIpVersion->accessibleName(), "Names resolve to");
     EXPECT_EQ(d.edMetricsListen->accessibleName(), "Serve metrics on:");
+    // [CheckParams] WatchNetwork: a check box on Check parametrs, named by its own text.
+    ASSERT_NE(d.cbWatchNetwork, nullptr);
+    EXPECT_TRUE(d.gbCheckParams->isAncestorOf(d.cbWatchNetwork));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(d.cbWatchNetwork)->text(QAccessible::Name),
+              "Quiet while this computer is offline or asleep");
 }
 
 // The IpVersion box: each line stands for its value, not its position; a value no line has

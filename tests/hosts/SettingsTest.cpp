@@ -668,3 +668,34 @@ TEST(Settings, SlowAboveIsOffWhenMissingAndBounded) {
     EXPECT_TRUE(tmp.read("Hostvane.ini").contains("SlowAbove=800\n"));
     EXPECT_EQ(readSettings(path).slowAbove, 800);
 }
+
+// [CheckParams] WatchNetwork: missing is 0 (today's behaviour), a value is 0 or 1, and a file
+// without the key keeps its form.
+TEST(Settings, WatchNetworkIsOffWhenMissingBoundedAndSavedOnlyWhenItMatters) {
+    hvtest::TempDir tmp;
+    const QString path = tmp.file("Hostvane.ini");
+    const struct {
+        QByteArray stored;  // the CheckParams line, empty for none
+        int read;
+    } cases[] = {{"", 0},
+                 {"WatchNetwork=1\n", 1},
+                 {"WatchNetwork=0\n", 0},
+                 {"WatchNetwork=7\n", 1},
+                 {"WatchNetwork=-1\n", 0},
+                 {"watchnetwork=1\n", 1},
+                 {"WatchNetwork=yes\n", 0}};
+    for (const auto& c : cases) {
+        tmp.write("Hostvane.ini", "[CheckParams]\n" + c.stored);
+        EXPECT_EQ(readSettings(path).watchNetwork, c.read) << c.stored.constData();
+    }
+    QFile::remove(path);
+    Settings settings = defaultSettings();
+    EXPECT_EQ(settings.watchNetwork, 0);
+    writeSettings(path, settings);
+    EXPECT_FALSE(tmp.read("Hostvane.ini").contains("WatchNetwork"));
+    settings.watchNetwork = 1;
+    writeSettings(path, settings);
+    EXPECT_TRUE(tmp.read("Hostvane.ini").contains("WatchNetwork=1\n"));
+    // The shipped file turns it on.
+    EXPECT_EQ(readSettings(hvtest::sourceDir() + "/dist/Hostvane.ini").watchNetwork, 1);
+}

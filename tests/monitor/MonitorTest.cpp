@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "../checking/ScriptedProbes.h"
+#include "SystemBusStandIn.h"
 #include "TestSupport.h"
 #include "history/HistoryReader.h"
 #include "lang/Languages.h"
@@ -47,10 +48,11 @@ protected:
     }
     void TearDown() override { monitor.reset(); }
 
-    Monitor& make(const QByteArray& ini) {
+    Monitor& make(const QByteArray& ini, bool watchNetwork = false) {
         dir.write("Hostvane.ini", ini);
         Monitor::Options options;
         options.executablePath = exe;
+        options.watchNetwork = watchNetwork;
         options.sound = sound;
         watched = std::make_unique<std::once_flag>();
         options.probes = [this](const hv::CancelHandle& cancel) {
@@ -674,6 +676,56 @@ TEST_F(MonitorTest, MetricsAddressInUseIsLoggedAndCheckingGoesOn) {
     m.updateSettings(s);
     EXPECT_TRUE(events().last().startsWith("Metrics are not served: \"localhost\" is not"))
         << events().last().toStdString();
+}
+
+// [CheckParams] WatchNetwork=1 against a NetworkManager stand-in: the host that stops answering
+// while disconnected is one network line and unreachable; once connected a pass runs at once
+// (no timed passes here) and the host that answers returns silently. 0 stops watching.
+TEST_F(MonitorTest, WatchNetworkFollowsNetworkManagerAndChecksAtOnceWhenItIsBack) {
+    hvtest::SystemBusStandIn standIn;
+    if (!standIn.ready()) GTEST_SKIP() << standIn.why();
+    Monitor& m =
+        make("[HostList]\nup=127.0.0.1\n[CheckParams]\nCheckPeriod=0\nWatchNetwork=1\n", true);
+    probes.script("127.0.0.1", {hvtest::Answer::Up});
+    m.loadSettings();
+    ASSERT_TRUE(passesDone(1));
+    ASSERT_NE(m.networkWatch(), nullptr);
+    EXPECT_TRUE(m.checkCycle()->networkWatched());
+
+    ASSERT_TRUE(standIn.say("disconnected"));
+    ASSERT_TRUE(hvtest::waitFor([&] { return m.checkCycle()->networkDown(); }));
+    probes.script("127.0.0.1", {hvtest::Answer::Down});
+    m.trmAskTimer();
+    ASSERT_TRUE(passesDone(2));
+    EXPECT_EQ(images(), std::vector<int>{hv::kImageUnreachable});
+
+    probes.script("127.0.0.1", {hvtest::Answer::Up});
+    ASSERT_TRUE(standIn.say("connected"));
+    ASSERT_TRUE(passesDone(3));
+    EXPECT_EQ(images(), std::vector<int>{hv::kImageAnswered});
+    EXPECT_EQ(events(), QStringList({"Host appeared: up",
+                                     "This computer lost the network: 1 host unreachable",
+                                     "This computer is back on the network"}));
+    EXPECT_EQ(titles.mid(1),
+              QStringList({"This computer lost the network: 1 host unreachable / "}));
+    EXPECT_TRUE(changes.size() == 1 && changes[0].appeared);
+
+    hv::Settings off = m.settings();
+    off.watchNetwork = 0;
+    m.updateSettings(off);
+    EXPECT_EQ(m.networkWatch(), nullptr);
+    EXPECT_FALSE(m.checkCycle()->networkWatched());
+}
+
+// Without the option (--once) the key starts no watch.
+TEST_F(MonitorTest, WatchNetworkNeedsTheMonitorsOption) {
+    Monitor& m = make("[HostList]\nup=127.0.0.1\n[CheckParams]\nCheckPeriod=0\nWatchNetwork=1\n");
+    probes.script("127.0.0.1", {hvtest::Answer::Up});
+    m.loadSettings();
+    ASSERT_TRUE(passesDone(1));
+    EXPECT_EQ(m.settings().watchNetwork, 1);
+    EXPECT_EQ(m.networkWatch(), nullptr);
+    EXPECT_FALSE(m.checkCycle()->networkWatched());
 }
 
 // [View] Sound: which event a pass's report plays. One sound per pass however many hosts
