@@ -95,17 +95,20 @@ rm -f "$skip_log"
 # The builds below serve their tests only: each compiles its sources in batches (a unity
 # build), which takes a third of the processor time of one file at a time.
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
+# GCC takes a batched file for a header, and a test's fixture in an anonymous namespace for a
+# fault there.
+gcc_unity=("${unity[@]}" -DCMAKE_CXX_FLAGS=-Wno-subobject-linkage)
 
 stage "AddressSanitizer + UBSan (core)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOSTVANE_GUI=OFF \
-    -DHOSTVANE_SANITIZE=address,undefined "${unity[@]}" >/dev/null
+    -DHOSTVANE_SANITIZE=address,undefined "${gcc_unity[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" -L sanitize || failed+=("asan")
 
 stage "ThreadSanitizer (core)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHOSTVANE_GUI=OFF \
-    -DHOSTVANE_SANITIZE=thread "${unity[@]}" >/dev/null
+    -DHOSTVANE_SANITIZE=thread "${gcc_unity[@]}" >/dev/null
 cmake --build build-tsan -j"$jobs"
 tsan_opts="halt_on_error=1:second_deadlock_stack=1"
 [ -f tests/tsan.supp ] && tsan_opts="$tsan_opts:suppressions=$PWD/tests/tsan.supp"

@@ -16,9 +16,9 @@
 namespace {
 
 constexpr std::int64_t kNoReply = -1;
-constexpr int kImgUp = hv::kImageAnswered;
-constexpr int kImgLost = hv::kImageNotAnswering;
-constexpr int kImgSlow = hv::kImageSlow;
+constexpr int kAnsweredImage = hv::kImageAnswered;
+constexpr int kLostImage = hv::kImageNotAnswering;
+constexpr int kSlowImage = hv::kImageSlow;
 
 // Probes that answer each host with the round trip its script gives for the pass under way
 // (µs; kNoReply: no answer), the last one repeating.
@@ -116,64 +116,64 @@ TEST_F(SlowHosts, TurnsSlowAndNormalByTheCountsAndStaysAnsweringForTheRest) {
          2,
          3,
          100,
-         {{50000, {}, kImgLost},  // starts not answering: AppearedAfter 3 passes to appear
-          {50000, {}, kImgLost},
-          {50000, {"Host appeared: Mail"}, kImgUp},
-          {150000, {}, kImgUp},
-          {40000, {}, kImgUp},  // breaks the streak
-          {150000, {}, kImgUp},
-          {812000, {"Host slow: Mail (812 ms)"}, kImgSlow},
-          {50000, {}, kImgSlow},
-          {150000, {}, kImgSlow},  // breaks the streak
-          {40000, {}, kImgSlow},
-          {100000, {}, kImgSlow},  // at the limit counts as normal
-          {30000, {"Host normal: Mail (30.0 ms)"}, kImgUp}}},
+         {{50000, {}, kLostImage},  // starts not answering: AppearedAfter 3 passes to appear
+          {50000, {}, kLostImage},
+          {50000, {"Host appeared: Mail"}, kAnsweredImage},
+          {150000, {}, kAnsweredImage},
+          {40000, {}, kAnsweredImage},  // breaks the streak
+          {150000, {}, kAnsweredImage},
+          {812000, {"Host slow: Mail (812 ms)"}, kSlowImage},
+          {50000, {}, kSlowImage},
+          {150000, {}, kSlowImage},  // breaks the streak
+          {40000, {}, kSlowImage},
+          {100000, {}, kSlowImage},  // at the limit counts as normal
+          {30000, {"Host normal: Mail (30.0 ms)"}, kAnsweredImage}}},
         {"a failed check between two slow answers breaks the streak; one failure is no loss",
          2,
          1,
          100,
-         {{50000, {"Host appeared: Mail"}, kImgUp},
-          {150000, {}, kImgUp},
-          {kNoReply, {}, kImgUp},
-          {150000, {}, kImgUp},
-          {250000, {"Host slow: Mail (250 ms)"}, kImgSlow}}},
+         {{50000, {"Host appeared: Mail"}, kAnsweredImage},
+          {150000, {}, kAnsweredImage},
+          {kNoReply, {}, kAnsweredImage},
+          {150000, {}, kAnsweredImage},
+          {250000, {"Host slow: Mail (250 ms)"}, kSlowImage}}},
         {"a slow host that stops answering is lost as usual, and returns appeared and slow",
          1,
          1,
          100,
-         {{200000, {"Host appeared: Mail", "Host slow: Mail (200 ms)"}, kImgSlow},
-          {kNoReply, {"Host lost: Mail"}, kImgLost},
-          {20000, {"Host appeared: Mail"}, kImgUp},
-          {kNoReply, {"Host lost: Mail"}, kImgLost},
-          {300000, {"Host appeared: Mail", "Host slow: Mail (300 ms)"}, kImgSlow}}},
+         {{200000, {"Host appeared: Mail", "Host slow: Mail (200 ms)"}, kSlowImage},
+          {kNoReply, {"Host lost: Mail"}, kLostImage},
+          {20000, {"Host appeared: Mail"}, kAnsweredImage},
+          {kNoReply, {"Host lost: Mail"}, kLostImage},
+          {300000, {"Host appeared: Mail", "Host slow: Mail (300 ms)"}, kSlowImage}}},
         {"lost, then appeared, then slow with LostAfter and AppearedAfter 2",
          2,
          2,
          100,
-         {{50000, {}, kImgLost},
-          {50000, {"Host appeared: Mail"}, kImgUp},
-          {300000, {}, kImgUp},
-          {300000, {"Host slow: Mail (300 ms)"}, kImgSlow},
-          {kNoReply, {}, kImgSlow},
-          {kNoReply, {"Host lost: Mail"}, kImgLost},
-          {300000, {}, kImgLost},
-          {300000, {"Host appeared: Mail", "Host slow: Mail (300 ms)"}, kImgSlow},
-          {10000, {}, kImgSlow},
-          {10000, {"Host normal: Mail (10.0 ms)"}, kImgUp}}},
+         {{50000, {}, kLostImage},
+          {50000, {"Host appeared: Mail"}, kAnsweredImage},
+          {300000, {}, kAnsweredImage},
+          {300000, {"Host slow: Mail (300 ms)"}, kSlowImage},
+          {kNoReply, {}, kSlowImage},
+          {kNoReply, {"Host lost: Mail"}, kLostImage},
+          {300000, {}, kLostImage},
+          {300000, {"Host appeared: Mail", "Host slow: Mail (300 ms)"}, kSlowImage},
+          {10000, {}, kSlowImage},
+          {10000, {"Host normal: Mail (10.0 ms)"}, kAnsweredImage}}},
         {"just above the limit is slow, at it is not",
          1,
          1,
          100,
-         {{100000, {"Host appeared: Mail"}, kImgUp},
-          {100001, {"Host slow: Mail (100 ms)"}, kImgSlow}}},
+         {{100000, {"Host appeared: Mail"}, kAnsweredImage},
+          {100001, {"Host slow: Mail (100 ms)"}, kSlowImage}}},
         {"SlowAbove 0: nothing is ever slow",
          1,
          1,
          0,
-         {{60000000, {"Host appeared: Mail"}, kImgUp},
-          {9000000, {}, kImgUp},
-          {kNoReply, {"Host lost: Mail"}, kImgLost},
-          {5000000, {"Host appeared: Mail"}, kImgUp}}},
+         {{60000000, {"Host appeared: Mail"}, kAnsweredImage},
+          {9000000, {}, kAnsweredImage},
+          {kNoReply, {"Host lost: Mail"}, kLostImage},
+          {5000000, {"Host appeared: Mail"}, kAnsweredImage}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,9 +196,10 @@ TEST_F(SlowHosts, TurnsSlowAndNormalByTheCountsAndStaysAnsweringForTheRest) {
             EXPECT_EQ(mail, c.passes[i].lines);
             EXPECT_EQ(hosts.hosts()[1].stateImage, c.passes[i].image);
             // Slow counts as answering: a host behind it would not be unreachable.
-            EXPECT_EQ(hv::isDownImage(hosts.hosts()[1].stateImage), c.passes[i].image == kImgLost);
+            EXPECT_EQ(hv::isDownImage(hosts.hosts()[1].stateImage),
+                      c.passes[i].image == kLostImage);
         }
-        EXPECT_EQ(hosts.hosts()[0].stateImage, kImgUp);
+        EXPECT_EQ(hosts.hosts()[0].stateImage, kAnsweredImage);
         // A new list for the next case: every host starts afresh, not answering.
         hosts.rebuildFromLines({});
     }
@@ -237,11 +238,11 @@ TEST_F(SlowHosts, TurnedOffASlowHostAnswersAgainSilently) {
     thread.setSlowAbove(100);
     probes.script("10.0.0.2", {500000});
     runPass(0);
-    ASSERT_EQ(hosts.hosts()[0].stateImage, kImgSlow);
+    ASSERT_EQ(hosts.hosts()[0].stateImage, kSlowImage);
     const qsizetype lines = sink.lines.size();
     thread.setSlowAbove(0);
     runPass(1);
-    EXPECT_EQ(hosts.hosts()[0].stateImage, kImgUp);
+    EXPECT_EQ(hosts.hosts()[0].stateImage, kAnsweredImage);
     EXPECT_EQ(sink.lines.size(), lines);
 }
 
