@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -217,8 +218,19 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
         "unreachable instead of being reported lost one by one"));
     {
         // A label beside each control: one above the other, nine of them crushed each other
-        // in the dialog's fixed height.
-        auto* lay = new QGridLayout(gbCheckParams);
+        // in the dialog's fixed height. Longer translations wrap their labels, and the rows
+        // scroll rather than overlap.
+        auto* rowsArea = named(new QScrollArea(gbCheckParams), "sbCheckParams");
+        rowsArea->setFrameShape(QFrame::NoFrame);
+        rowsArea->setWidgetResizable(true);
+        rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        rowsArea->setFocusPolicy(Qt::NoFocus);
+        rowsArea->setAccessibleName(QStringLiteral("Check parametrs"));
+        auto* rowsWidget = new QWidget(rowsArea);
+        auto* outer = new QVBoxLayout(gbCheckParams);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(rowsArea);
+        auto* lay = new QGridLayout(rowsWidget);
         lay->setVerticalSpacing(2);
         lay->setContentsMargins(8, 4, 8, 2);
         const std::pair<QLabel*, QWidget*> rows[] = {{lbPopUpDelay, sePopUpInt},
@@ -234,7 +246,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
         for (const auto& [label, control] : rows) {
             label->setWordWrap(true);
             // The numbers need little room; the labels take the rest.
-            control->setMaximumWidth(control == cbIpVersion ? 140 : 90);
+            control->setMaximumWidth(control == cbIpVersion ? 140 : 80);
             lay->addWidget(label, at, 0);
             lay->addWidget(control, at, 1);
             ++at;
@@ -243,6 +255,7 @@ SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
         lay->addWidget(cbWatchNetwork, at++, 0, 1, 2);
         lay->setColumnStretch(0, 1);
         lay->setRowStretch(at, 1);
+        rowsArea->setWidget(rowsWidget);
     }
 
     // Page 3: view.
