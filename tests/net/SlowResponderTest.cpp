@@ -142,6 +142,11 @@ QString responderProgramFolder(const hvtest::TempDir& dir, const QByteArray& ini
 
 // --once: a host that answers above SlowAbove is "slow", and the exit status counts it as up.
 TEST(SlowHost, OncePrintsSlowAndExitsZero) {
+#if defined(__SANITIZE_THREAD__)
+    // Its results come back across QThread::wait, a wait ThreadSanitizer cannot see in an
+    // uninstrumented Qt: every one reads as a race.
+    GTEST_SKIP() << "not under ThreadSanitizer: QThread::wait is invisible to it";
+#endif
     const QString why = hvtest::NetNamespace::unavailableReason();
     if (!why.isEmpty()) GTEST_SKIP() << "skipped: " << why.toStdString();
     LateHost net;
